@@ -1,0 +1,425 @@
+// kova_string: a NUL-terminated 8-bit text with a small inline buffer.
+//
+// Storage: data_ points either at inline_ (capacity inlineCapacity) or at a heap block of
+// capacity_ + 1 bytes from malloc. The text is always NUL-terminated and length_ is the number of
+// bytes before that NUL. Every allocation is checked; when one fails, the operation leaves the
+// string as it was.
+#include "kova_string.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <utility>
+
+namespace {
+
+// Room for the digits of any unsigned 32-bit value in base 2, plus a sign.
+constexpr unsigned maxNumberText = 34;
+
+const char digitChars[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Reads the run of decimal digits at text, saturating to the 32-bit signed range. The
+// arithmetic is done on the magnitude in unsigned form and checked before each step, so it
+// never overflows, however many digits follow.
+int readDigits(const char* text, bool negative) {
+    const unsigned limit = negative ? 2147483648u : 2147483647u;
+    unsigned magnitude = 0;
+    bool saturated = false;
+    for (; isDigit(*text); ++text) {
+        const unsigned digit = static_cast<unsigned>(*text - '0');
+        if (saturated || magnitude > (limit - digit) / 10) {
+            saturated = true;
+            continue;
+        }
+        magnitude = magnitude * 10 + digit;
+    }
+    if (saturated) {
+        return negative ? INT_MIN : INT_MAX;
+    }
+    if (!negative) {
+        return static_cast<int>(magnitude);
+    }
+    if (magnitude == 2147483648u) {
+        return INT_MIN;
+    }
+    return -static_cast<int>(magnitude);
+}
+
+// Writes the digits of magnitude in base (2 to 36) so that they end just before end; returns
+// the first digit written.
+char* writeDigits(unsigned magnitude, unsigned base, char* end) {
+    char* p = end;
+    do {
+        *--p = digitChars[magnitude % base];
+        magnitude /= base;
+    } while (magnitude != 0);
+    return p;
+}
+
+// The magnitude of value as an unsigned number; well defined for INT_MIN too.
+unsigned magnitudeOf(int value) {
+    return value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+}
+
+// True when p points into the text [begin, begin + length], its NUL included.
+bool pointsInto(const char* p, const char* begin, unsigned length) {
+    return std::greater_equal<const char*>()(p, begin) &&
+           std::less_equal<const char*>()(p, begin + length);
+}
+
+} // namespace
+
+kova_string::kova_string() : data_(inline_), length_(0), capacity_(inlineCapacity) {
+    inline_[0] = '\0';
+}
+
+kova_string::kova_string(const char* text) : kova_string() {
+    if (text != nullptr) {
+        assign(text, static_cast<unsigned>(std::strlen(text)));
+    }
+}
+
+kova_string::kova_string(const kova_string& other) : kova_string() {
+    assign(other.data_, other.length_);
+}
+
+kova_string::kova_string(kova_string&& other) noexcept : kova_string() {
+    if (other.data_ == other.inline_) {
+        std::memcpy(inline_, other.inline_, other.length_ + 1);
+        length_ = other.length_;
+    } else {
+        data_ = other.data_;
+        length_ = other.length_;
+        capacity_ = other.capacity_;
+        other.data_ = other.inline_;
+        other.capacity_ = inlineCapacity;
+    }
+    other.length_ = 0;
+    other.inline_[0] = '\0';
+}
+
+kova_string::kova_string(int value, char fill, unsigned width, int base) : kova_string() {
+    const unsigned radix = (base >= 2 && base <= 36) ? static_cast<unsigned>(base) : 10u;
+    char digits[maxNumberText];
+    char* const end = digits + sizeof digits;
+    const char* first = writeDigits(magnitudeOf(value), radix, end);
+    const unsigned digitCount = static_cast<unsigned>(end - first);
+    const unsigned sign = value < 0 ? 1u : 0u;
+    const unsigned body = sign + digitCount;
+    const unsigned total = width > body ? width : body;
+    if (!reserve(total)) {
+        return;
+    }
+    const char pad = fill == '\0' ? ' ' : fill;
+    const unsigned padCount = total - body;
+    char* out = data_;
+    if (pad == '0') {
+        // Zeros go between the sign and the digits: "-005", not "00-5".
+        if (sign != 0) {
+            *out++ = '-';
+        }
+        std::memset(out, '0', padCount);
+        out += padCount;
+    } else {
+        std::memset(out, pad, padCount);
+        out += padCount;
+        if (sign != 0) {
+            *out++ = '-';
+        }
+    }
+    std::memcpy(out, first, digitCount);
+    length_ = total;
+    data_[length_] = '\0';
+}
+
+kova_string::~kova_string() {
+    release();
+}
+
+kova_string& kova_string::operator=(const char* text) {
+    if (text == nullptr) {
+        assign("", 0);
+    } else {
+        assign(text, static_cast<unsigned>(std::strlen(text)));
+    }
+    return *this;
+}
+
+kova_string& kova_string::operator=(const kova_string& other) {
+    if (this != &other) {
+        assign(other.data_, other.length_);
+    }
+    return *this;
+}
+
+kova_string& kova_string::operator=(kova_string&& other) noexcept {
+    if (this == &other) {
+        return *this;
+    }
+    if (other.data_ == other.inline_) {
+        // A short text is copied; a heap block of our own stays for later use.
+        assign(other.data_, other.length_);
+    } else {
+        release();
+        data_ = other.data_;
+        length_ = other.length_;
+        capacity_ = other.capacity_;
+        other.data_ = other.inline_;
+        other.capacity_ = inlineCapacity;
+    }
+    other.length_ = 0;
+    other.inline_[0] = '\0';
+    return *this;
+}
+
+kova_string& kova_string::operator+=(const kova_string& other) {
+    append(other.data_, other.length_);
+    return *this;
+}
+
+kova_string& kova_string::operator+=(const char* text) {
+    if (text != nullptr) {
+        append(text, static_cast<unsigned>(std::strlen(text)));
+    }
+    return *this;
+}
+
+kova_string& kova_string::operator+=(char c) {
+    // A NUL would end the text early, so it adds nothing.
+    if (c != '\0') {
+        append(&c, 1);
+    }
+    return *this;
+}
+
+int kova_string::toInt() const {
+    return readInt(data_);
+}
+
+int kova_string::readInt(const char* text) {
+    if (text == nullptr) {
+        return 0;
+    }
+    while (isBlank(*text)) {
+        ++text;
+    }
+    bool negative = false;
+    if (*text == '+' || *text == '-') {
+        negative = *text == '-';
+        ++text;
+    }
+    return readDigits(text, negative);
+}
+
+int kova_string::firstInt() const {
+    for (unsigned i = 0; i < length_; ++i) {
+        if (isDigit(data_[i])) {
+            return readDigits(data_ + i, i > 0 && data_[i - 1] == '-');
+        }
+    }
+    return 0;
+}
+
+bool kova_string::startsWith(const kova_string& prefix) const {
+    return prefix.length_ <= length_ && std::memcmp(data_, prefix.data_, prefix.length_) == 0;
+}
+
+kova_string kova_string::arg(const kova_string& replacement) const {
+    // First pass: how often each marker %1 to %9 occurs. The NUL at data_[length_] keeps the
+    // look-ahead inside the text.
+    unsigned counts[10] = {};
+    for (unsigned i = 0; i < length_; ++i) {
+        if (data_[i] == '%' && data_[i + 1] >= '1' && data_[i + 1] <= '9') {
+            ++counts[data_[i + 1] - '0'];
+        }
+    }
+    char marker = '\0';
+    for (char n = '1'; n <= '9'; ++n) {
+        if (counts[n - '0'] != 0) {
+            marker = n;
+            break;
+        }
+    }
+    if (marker == '\0') {
+        return *this;
+    }
+    const unsigned long long occurrences = counts[marker - '0'];
+    const unsigned long long total = length_ - 2 * occurrences + occurrences * replacement.length_;
+    kova_string result;
+    if (total >= UINT_MAX || !result.reserve(static_cast<unsigned>(total))) {
+        return *this;
+    }
+    // Second pass: copy the text, putting the replacement in place of each marker. What is
+    // copied in is never looked at again.
+    char* out = result.data_;
+    unsigned runStart = 0;
+    for (unsigned i = 0; i < length_; ++i) {
+        if (data_[i] == '%' && data_[i + 1] == marker) {
+            std::memcpy(out, data_ + runStart, i - runStart);
+            out += i - runStart;
+            std::memcpy(out, replacement.data_, replacement.length_);
+            out += replacement.length_;
+            ++i;
+            runStart = i + 1;
+        }
+    }
+    std::memcpy(out, data_ + runStart, length_ - runStart);
+    result.length_ = static_cast<unsigned>(total);
+    result.data_[result.length_] = '\0';
+    return result;
+}
+
+int kova_string::split(char separator, kova_string& left, kova_string& right) const {
+    // Both parts are made before either output is touched, since either may be *this.
+    const void* found = separator == '\0' ? nullptr : std::memchr(data_, separator, length_);
+    kova_string before;
+    kova_string after;
+    int result = 0;
+    if (found == nullptr) {
+        before.assign(data_, length_);
+    } else {
+        const unsigned position = static_cast<unsigned>(static_cast<const char*>(found) - data_);
+        before.assign(data_, position);
+        after.assign(data_ + position + 1, length_ - position - 1);
+        result = 1;
+    }
+    left = std::move(before);
+    right = std::move(after);
+    return result;
+}
+
+bool kova_string::operator==(const kova_string& other) const {
+    return length_ == other.length_ && std::memcmp(data_, other.data_, length_) == 0;
+}
+
+bool kova_string::operator==(const char* text) const {
+    return std::strcmp(data_, text == nullptr ? "" : text) == 0;
+}
+
+bool kova_string::operator==(int number) const {
+    char digits[maxNumberText];
+    char* const end = digits + sizeof digits;
+    char* first = writeDigits(magnitudeOf(number), 10, end);
+    if (number < 0) {
+        *--first = '-';
+    }
+    const unsigned count = static_cast<unsigned>(end - first);
+    return length_ == count && std::memcmp(data_, first, count) == 0;
+}
+
+void kova_string::assign(const char* text, unsigned length) {
+    if (length <= capacity_) {
+        // text may lie inside our own buffer (s = s.c_str() + 2), hence memmove.
+        std::memmove(data_, text, length);
+        length_ = length;
+        data_[length_] = '\0';
+        return;
+    }
+    // A longer text cannot lie inside our buffer, so a fresh block can be filled before the
+    // old one goes.
+    if (length == UINT_MAX) {
+        return;
+    }
+    char* block = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+    if (block == nullptr) {
+        return;
+    }
+    std::memcpy(block, text, length);
+    block[length] = '\0';
+    release();
+    data_ = block;
+    length_ = length;
+    capacity_ = length;
+}
+
+void kova_string::append(const char* text, unsigned length) {
+    if (length == 0) {
+        return;
+    }
+    if (length > UINT_MAX - 1 - length_) {
+        return;
+    }
+    // text may lie inside our own buffer (s += s), which reserve may move.
+    const bool own = pointsInto(text, data_, length_);
+    const size_t offset = own ? static_cast<size_t>(text - data_) : 0;
+    if (!reserve(length_ + length)) {
+        return;
+    }
+    if (own) {
+        text = data_ + offset;
+    }
+    std::memmove(data_ + length_, text, length);
+    length_ += length;
+    data_[length_] = '\0';
+}
+
+bool kova_string::reserve(unsigned length) {
+    if (length <= capacity_) {
+        return true;
+    }
+    if (length == UINT_MAX) {
+        return false; // no room left for the NUL
+    }
+    // Grow at least twofold, so that a run of appends costs amortised constant time each.
+    unsigned long long wanted = 2ull * capacity_;
+    if (wanted < length) {
+        wanted = length;
+    }
+    if (wanted > UINT_MAX - 1) {
+        wanted = UINT_MAX - 1;
+    }
+    const size_t bytes = static_cast<size_t>(wanted) + 1;
+    char* block;
+    if (data_ == inline_) {
+        block = static_cast<char*>(std::malloc(bytes));
+        if (block == nullptr) {
+            return false;
+        }
+        std::memcpy(block, inline_, length_ + 1);
+    } else {
+        block = static_cast<char*>(std::realloc(data_, bytes));
+        if (block == nullptr) {
+            return false;
+        }
+    }
+    data_ = block;
+    capacity_ = static_cast<unsigned>(wanted);
+    return true;
+}
+
+void kova_string::release() {
+    if (data_ != inline_) {
+        std::free(data_);
+        data_ = inline_;
+        capacity_ = inlineCapacity;
+    }
+    length_ = 0;
+    inline_[0] = '\0';
+}
+
+kova_string operator+(const kova_string& left, const kova_string& right) {
+    kova_string result(left);
+    result += right;
+    return result;
+}
+
+kova_string operator+(const kova_string& left, const char* right) {
+    kova_string result(left);
+    result += right;
+    return result;
+}
+
+kova_string operator+(const char* left, const kova_string& right) {
+    kova_string result(left);
+    result += right;
+    return result;
+}

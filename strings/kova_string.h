@@ -1,0 +1,135 @@
+// The string facility: kova_string, kova_stringlist and kova_stringlistIterator.
+//
+// Every text inside a script component is a kova_string and every list of texts a
+// kova_stringlist. Both live in their own shared library (libkova_string.so, kova_string.dll),
+// which the helper and the components import.
+//
+// Texts are NUL-terminated 8-bit strings; no character-set conversion happens anywhere.
+//
+// Choices this library makes, where a caller could wonder:
+// - Comparisons (==, !=, startsWith) are case-sensitive, byte by byte.
+// - toInt() reads optional leading white space, an optional sign and decimal digits up to the
+//   first other character; firstInt() reads the first run of decimal digits in the text, negative
+//   when a '-' stands right before it ("SW-1" gives -1). Both saturate to the signed 32-bit range
+//   instead of overflowing, and a text without a number reads 0.
+// - arg(s) replaces every occurrence of the lowest-numbered marker %1 to %9 left in the text; a
+//   text with no marker left comes back unchanged. The replacement is not scanned again.
+// - split(c, left, right) splits at the first c; without a c, left gets the whole text and right
+//   is empty. It returns 1 when it found c, else 0.
+// - A list built from an empty text holds no item; from any other text, one item per
+//   separator-delimited piece, empty pieces included ("a,,b" holds a, an empty item and b).
+// - A null text pointer reads as the empty text.
+// - Texts of up to 15 bytes live inside the object, so they need no heap allocation; += and <<
+//   append in amortised constant time, and building a list from a text is linear in its length.
+// - When memory runs out, an operation leaves its string unchanged rather than fail loudly.
+#pragma once
+
+#include "kova_string_api.h"
+
+class KOVA_STRING_API kova_string {
+public:
+    kova_string();
+    kova_string(const char* text); // NOLINT(google-explicit-constructor): texts convert freely
+    kova_string(const kova_string& other);
+    kova_string(kova_string&& other) noexcept;
+    // The text of value in the given base (2 to 36, anything else means 10), padded on the left
+    // with fill up to width characters; a fill of 0 pads with blanks. Negative values get a '-'.
+    kova_string(int value, char fill, unsigned width, int base);
+    virtual ~kova_string();
+
+    kova_string& operator=(const char* text);
+    kova_string& operator=(const kova_string& other);
+    kova_string& operator=(kova_string&& other) noexcept;
+    kova_string& operator+=(const kova_string& other);
+    kova_string& operator+=(const char* text);
+    kova_string& operator+=(char c);
+
+    // The NUL-terminated text; valid while the string lives unchanged.
+    operator const char*() const { return data_; } // NOLINT(google-explicit-constructor)
+    const char* c_str() const { return data_; }
+    // Bytes before the terminating NUL; 0 means empty.
+    unsigned length() const { return length_; }
+    bool isEmpty() const { return length_ == 0; }
+
+    int toInt() const;
+    int firstInt() const;
+    bool startsWith(const kova_string& prefix) const;
+    kova_string arg(const kova_string& replacement) const;
+    int split(char separator, kova_string& left, kova_string& right) const;
+
+    bool operator==(const kova_string& other) const;
+    bool operator==(const char* text) const;
+    // True when the text is exactly the decimal form of number ("1" equals 1, "01" does not).
+    bool operator==(int number) const;
+    bool operator!=(const kova_string& other) const { return !(*this == other); }
+    bool operator!=(const char* text) const { return !(*this == text); }
+
+    // Reads text the way toInt() does; for callers that hold a plain text pointer.
+    static int readInt(const char* text);
+
+private:
+    void assign(const char* text, unsigned length);
+    void append(const char* text, unsigned length);
+    bool reserve(unsigned length);
+    void release();
+
+    static constexpr unsigned inlineCapacity = 15;
+
+    char* data_;        // points at inline_ or at a heap block of capacity_ + 1 bytes
+    unsigned length_;
+    unsigned capacity_; // characters that fit before the NUL
+    char inline_[inlineCapacity + 1];
+};
+
+KOVA_STRING_API kova_string operator+(const kova_string& left, const kova_string& right);
+KOVA_STRING_API kova_string operator+(const kova_string& left, const char* right);
+KOVA_STRING_API kova_string operator+(const char* left, const kova_string& right);
+inline bool operator==(const char* left, const kova_string& right) { return right == left; }
+inline bool operator!=(const char* left, const kova_string& right) { return right != left; }
+
+class kova_stringlist;
+
+// Visits the items of a list in order; valid while the list lives unchanged.
+class KOVA_STRING_API kova_stringlistIterator {
+public:
+    kova_stringlistIterator(const kova_stringlist* list, unsigned position);
+    const kova_string& operator*() const;
+    kova_stringlistIterator& operator++();
+    bool operator!=(const kova_stringlistIterator& other) const;
+
+private:
+    const kova_stringlist* list_;
+    unsigned position_;
+};
+
+class KOVA_STRING_API kova_stringlist {
+public:
+    kova_stringlist();
+    kova_stringlist(const kova_stringlist& other);
+    kova_stringlist(kova_stringlist&& other) noexcept;
+    // One item per separator-delimited piece of text, in order; no item for an empty text.
+    kova_stringlist(const kova_string& text, char separator);
+    virtual ~kova_stringlist();
+
+    kova_stringlist& operator=(const kova_stringlist& other);
+    kova_stringlist& operator=(kova_stringlist&& other) noexcept;
+
+    // Appends one item.
+    kova_stringlist& operator<<(const kova_string& item);
+    // The items joined with separator; one item gives the item, no item the empty text.
+    kova_string toString(char separator) const;
+
+    unsigned count() const { return count_; }
+    const kova_string& at(unsigned position) const { return items_[position]; }
+
+    kova_stringlistIterator begin() const;
+    kova_stringlistIterator end() const;
+
+private:
+    bool reserve(unsigned count);
+    void clear();
+
+    kova_string* items_; // count_ constructed items in room for capacity_
+    unsigned count_;
+    unsigned capacity_;
+};

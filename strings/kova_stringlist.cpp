@@ -1,0 +1,223 @@
+// kova_stringlist: an ordered list of kova_string items in one raw block.
+//
+// items_ is a malloc block with room for capacity_ items, of which the first count_ are
+// constructed. Items are placement-constructed and destroyed explicitly. A kova_string may point
+// into itself (its inline buffer), so the block is never realloc'ed: growing moves each item into
+// a new block instead.
+#include "kova_string.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <utility>
+
+kova_stringlistIterator::kova_stringlistIterator(const kova_stringlist* list, unsigned position)
+    : list_(list), position_(position) {}
+
+const kova_string& kova_stringlistIterator::operator*() const {
+    return list_->at(position_);
+}
+
+kova_stringlistIterator& kova_stringlistIterator::operator++() {
+    ++position_;
+    return *this;
+}
+
+bool kova_stringlistIterator::operator!=(const kova_stringlistIterator& other) const {
+    return list_ != other.list_ || position_ != other.position_;
+}
+
+kova_stringlist::kova_stringlist() : items_(nullptr), count_(0), capacity_(0) {}
+
+kova_stringlist::kova_stringlist(const kova_stringlist& other) : kova_stringlist() {
+    if (!reserve(other.count_)) {
+        return;
+    }
+    for (unsigned i = 0; i < other.count_; ++i) {
+        const unsigned before = count_;
+        *this << other.items_[i];
+        if (count_ == before) {
+            clear(); // out of memory: an empty list rather than a partial one
+            return;
+        }
+    }
+}
+
+kova_stringlist::kova_stringlist(kova_stringlist&& other) noexcept
+    : items_(other.items_), count_(other.count_), capacity_(other.capacity_) {
+    other.items_ = nullptr;
+    other.count_ = 0;
+    other.capacity_ = 0;
+}
+
+kova_stringlist::kova_stringlist(const kova_string& text, char separator) : kova_stringlist() {
+    const unsigned length = text.length();
+    if (length == 0) {
+        return;
+    }
+    const char* source = text.c_str();
+    unsigned pieces = 1;
+    for (unsigned i = 0; i < length; ++i) {
+        if (source[i] == separator) {
+            ++pieces;
+        }
+    }
+    if (!reserve(pieces)) {
+        return;
+    }
+    // A working copy with a NUL in place of each separator, so that each piece reads as a text
+    // of its own and every byte is visited a fixed number of times.
+    char local[256];
+    char* work = length < sizeof local ? local : static_cast<char*>(std::malloc(length + 1u));
+    if (work == nullptr) {
+        return;
+    }
+    std::memcpy(work, source, length + 1u);
+    unsigned start = 0;
+    for (unsigned i = 0; i <= length; ++i) {
+        if (i < length && work[i] != separator) {
+            continue;
+        }
+        work[i] = '\0';
+        kova_string* item = new (&items_[count_]) kova_string(work + start);
+        if (item->length() != i - start) {
+            item->~kova_string(); // out of memory: an empty list rather than a partial one
+            clear();
+            break;
+        }
+        ++count_;
+        start = i + 1;
+    }
+    if (work != local) {
+        std::free(work);
+    }
+}
+
+kova_stringlist::~kova_stringlist() {
+    clear();
+}
+
+kova_stringlist& kova_stringlist::operator=(const kova_stringlist& other) {
+    if (this == &other) {
+        return *this;
+    }
+    kova_stringlist copy(other);
+    if (copy.count_ != other.count_) {
+        return *this; // out of memory: keep what we had
+    }
+    return *this = std::move(copy);
+}
+
+kova_stringlist& kova_stringlist::operator=(kova_stringlist&& other) noexcept {
+    if (this == &other) {
+        return *this;
+    }
+    clear();
+    items_ = other.items_;
+    count_ = other.count_;
+    capacity_ = other.capacity_;
+    other.items_ = nullptr;
+    other.count_ = 0;
+    other.capacity_ = 0;
+    return *this;
+}
+
+kova_stringlist& kova_stringlist::operator<<(const kova_string& item) {
+    // item may be one of our own items (list << list.at(0)), which growing moves.
+    const bool own = count_ != 0 && std::greater_equal<const kova_string*>()(&item, items_) &&
+                     std::less<const kova_string*>()(&item, items_ + count_);
+    const unsigned position = own ? static_cast<unsigned>(&item - items_) : 0;
+    if (count_ == UINT_MAX || !reserve(count_ + 1)) {
+        return *this;
+    }
+    const kova_string& source = own ? items_[position] : item;
+    kova_string* added = new (&items_[count_]) kova_string(source);
+    if (added->length() != source.length()) {
+        added->~kova_string(); // out of memory: leave the list as it was
+        return *this;
+    }
+    ++count_;
+    return *this;
+}
+
+kova_string kova_stringlist::toString(char separator) const {
+    kova_string result;
+    if (count_ == 0) {
+        return result;
+    }
+    // A NUL separator would end the text, so it adds nothing (as with kova_string += '\0').
+    unsigned long long expected = separator == '\0' ? 0 : count_ - 1ull;
+    for (unsigned i = 0; i < count_; ++i) {
+        expected += items_[i].length();
+    }
+    if (expected >= UINT_MAX) {
+        return result;
+    }
+    for (unsigned i = 0; i < count_; ++i) {
+        if (i != 0) {
+            result += separator;
+        }
+        result += items_[i];
+    }
+    if (result.length() != expected) {
+        return kova_string(); // out of memory part-way: no half-joined text
+    }
+    return result;
+}
+
+kova_stringlistIterator kova_stringlist::begin() const {
+    return kova_stringlistIterator(this, 0);
+}
+
+kova_stringlistIterator kova_stringlist::end() const {
+    return kova_stringlistIterator(this, count_);
+}
+
+bool kova_stringlist::reserve(unsigned count) {
+    if (count <= capacity_) {
+        return true;
+    }
+    const unsigned long long most = SIZE_MAX / sizeof(kova_string) < UINT_MAX
+                                        ? SIZE_MAX / sizeof(kova_string)
+                                        : static_cast<unsigned long long>(UINT_MAX);
+    if (count > most) {
+        return false;
+    }
+    // Grow at least twofold, so that a run of << costs amortised constant time each.
+    unsigned long long wanted = 2ull * capacity_;
+    if (wanted < 4) {
+        wanted = 4;
+    }
+    if (wanted < count) {
+        wanted = count;
+    }
+    if (wanted > most) {
+        wanted = most;
+    }
+    void* block = std::malloc(static_cast<size_t>(wanted) * sizeof(kova_string));
+    if (block == nullptr) {
+        return false;
+    }
+    kova_string* moved = static_cast<kova_string*>(block);
+    for (unsigned i = 0; i < count_; ++i) {
+        new (&moved[i]) kova_string(std::move(items_[i]));
+        items_[i].~kova_string();
+    }
+    std::free(items_);
+    items_ = moved;
+    capacity_ = static_cast<unsigned>(wanted);
+    return true;
+}
+
+void kova_stringlist::clear() {
+    for (unsigned i = 0; i < count_; ++i) {
+        items_[i].~kova_string();
+    }
+    std::free(items_);
+    items_ = nullptr;
+    count_ = 0;
+    capacity_ = 0;
+}

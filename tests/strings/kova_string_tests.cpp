@@ -1,0 +1,399 @@
+#include "kova_string.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <utility>
+
+namespace {
+
+bool storedInline(const kova_string& s) {
+    const char* object = reinterpret_cast<const char*>(&s);
+    return s.c_str() >= object && s.c_str() < object + sizeof s;
+}
+
+std::string text(const kova_string& s) {
+    return std::string(s.c_str(), s.length());
+}
+
+// ---- Reading numbers -------------------------------------------------------------------------
+
+struct NumberCase {
+    const char* text;
+    int value;
+};
+
+TEST(KovaStringNumbers, ToIntAndReadIntReadALeadingDecimalNumberAndSaturate) {
+    const NumberCase cases[] = {
+        {"0", 0},
+        {"42", 42},
+        {"+7", 7},
+        {"-7", -7},
+        {"  -12x", -12},
+        {"\t\r\n 5", 5},
+        {"12 34", 12},
+        {"", 0},
+        {"abc", 0},
+        {"x12", 0},
+        {"SW-1", 0},
+        {"-", 0},
+        {"+", 0},
+        {"- 5", 0},
+        {"+-5", 0},
+        {"2147483647", INT_MAX},
+        {"2147483648", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"-2147483649", INT_MIN},
+        {"99999999999999999999", INT_MAX},
+        {"-99999999999999999999", INT_MIN},
+        {"4294967296", INT_MAX}, // would wrap to 0 in 32-bit arithmetic
+        {"00000000000000000000012", 12},
+    };
+    for (const NumberCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(kova_string(c.text).toInt(), c.value);
+        EXPECT_EQ(kova_string::readInt(c.text), c.value);
+    }
+    EXPECT_EQ(kova_string::readInt(nullptr), 0);
+}
+
+TEST(KovaStringNumbers, FirstIntReadsTheFirstRunOfDigitsWithAnAdjacentMinus) {
+    const NumberCase cases[] = {
+        {"SW3", 3},
+        {"SW12", 12},
+        {"SW-1", -1},
+        {"SW+4", 4},
+        {"abc", 0},
+        {"", 0},
+        {"-5", -5},
+        {"a- 7", 7},
+        {"12ab34", 12},
+        {"SW007", 7},
+        {"id99999999999999999999", INT_MAX},
+        {"id-2147483648", INT_MIN},
+        {"id-2147483649", INT_MIN},
+        {"id2147483648", INT_MAX},
+    };
+    for (const NumberCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(kova_string(c.text).firstInt(), c.value);
+    }
+}
+
+// ---- Writing numbers -------------------------------------------------------------------------
+
+TEST(KovaStringNumbers, IntegerConstructorWritesValueInBaseWithPadding) {
+    struct Case {
+        int value;
+        char fill;
+        unsigned width;
+        int base;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 10, "0"},
+        {-42, 0, 0, 10, "-42"},
+        {INT_MAX, 0, 0, 10, "2147483647"},
+        {INT_MIN, 0, 0, 10, "-2147483648"},
+        {INT_MIN, 0, 0, 16, "-80000000"},
+        {INT_MIN, 0, 0, 2, "-10000000000000000000000000000000"},
+        {255, 0, 0, 16, "ff"},
+        {35, 0, 0, 36, "z"},
+        {5, 0, 0, 2, "101"},
+        {12, 0, 0, 1, "12"},
+        {12, 0, 0, 37, "12"},
+        {12, 0, 0, -16, "12"},
+        {5, 0, 3, 10, "  5"},
+        {5, '0', 3, 10, "005"},
+        {-5, '0', 4, 10, "-005"},
+        {-5, '*', 4, 10, "**-5"},
+        {12345, '0', 3, 10, "12345"},
+        {7, '.', 20, 10, "...................7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(text(kova_string(c.value, c.fill, c.width, c.base)), c.expected);
+    }
+}
+
+TEST(KovaStringNumbers, IntegerConstructorWithAnImpossibleWidthGivesAnEmptyText) {
+    // UINT_MAX characters leave no room for the NUL: the size computation must not wrap.
+    const kova_string s(1, 0, UINT_MAX, 10);
+    EXPECT_TRUE(s.isEmpty());
+    EXPECT_STREQ(s.c_str(), "");
+}
+
+// ---- arg -------------------------------------------------------------------------------------
+
+TEST(KovaStringArg, ReplacesEveryOccurrenceOfTheLowestMarkerOnce) {
+    struct Case {
+        const char* text;
+        const char* replacement;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"%1", "x", "x"},
+        {"a%1b", "XY", "aXYb"},
+        {"%1 and %1", "x", "x and x"},
+        {"%2 %1", "x", "%2 x"},
+        {"%3 %2", "x", "%3 x"},
+        {"no marker", "x", "no marker"},
+        {"", "x", ""},
+        {"100% %0 %a %", "x", "100% %0 %a %"},
+        {"%%1", "x", "%x"},
+        {"%10", "x", "x0"},
+        {"%1", "", ""},
+        {"%1 %2", "%2", "%2 %2"}, // the replacement is not scanned again
+        {"%1", "%1", "%1"},
+        {"<%1>", "a long replacement text", "<a long replacement text>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const kova_string original(c.text);
+        EXPECT_EQ(text(original.arg(c.replacement)), c.expected);
+        EXPECT_EQ(text(original), c.text); // arg works on a copy
+    }
+}
+
+TEST(KovaStringArg, SuccessiveCallsFillMarkersInOrderAndSurplusArgumentsChangeNothing) {
+    EXPECT_EQ(text(kova_string("%1=%2").arg("key").arg("value")), "key=value");
+    EXPECT_EQ(text(kova_string("%2=%1").arg("key").arg("value")), "value=key");
+    EXPECT_EQ(text(kova_string("x=%1").arg("1").arg("").arg("")), "x=1");
+    const kova_string self("%1%1");
+    EXPECT_EQ(text(self.arg(self)), "%1%1%1%1");
+}
+
+// ---- split -----------------------------------------------------------------------------------
+
+TEST(KovaStringSplit, SplitsAtTheFirstSeparator) {
+    struct Case {
+        const char* text;
+        int found;
+        const char* left;
+        const char* right;
+    };
+    const Case cases[] = {
+        {"key=value", 1, "key", "value"},
+        {"a=b=c", 1, "a", "b=c"},
+        {"=v", 1, "", "v"},
+        {"k=", 1, "k", ""},
+        {"novalue", 0, "novalue", ""},
+        {"", 0, "", ""},
+        {"a long key of many bytes=a long value of many bytes", 1, "a long key of many bytes",
+         "a long value of many bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        kova_string left("old left");
+        kova_string right("old right");
+        EXPECT_EQ(kova_string(c.text).split('=', left, right), c.found);
+        EXPECT_EQ(text(left), c.left);
+        EXPECT_EQ(text(right), c.right);
+    }
+}
+
+TEST(KovaStringSplit, WorksWhenAnOutputIsTheStringItself) {
+    for (const char* key : {"key", "a key longer than the inline room"}) {
+        SCOPED_TRACE(key);
+        const std::string whole = std::string(key) + "=" + key + " value";
+        kova_string s(whole.c_str());
+        kova_string other;
+        EXPECT_EQ(s.split('=', s, other), 1);
+        EXPECT_EQ(text(s), key);
+        EXPECT_EQ(text(other), std::string(key) + " value");
+
+        s = whole.c_str();
+        EXPECT_EQ(s.split('=', other, s), 1);
+        EXPECT_EQ(text(other), key);
+        EXPECT_EQ(text(s), std::string(key) + " value");
+    }
+}
+
+// ---- Comparisons -----------------------------------------------------------------------------
+
+TEST(KovaStringCompare, EqualityAndStartsWithAreCaseSensitiveAndExact) {
+    const kova_string s("SW3");
+    EXPECT_TRUE(s == "SW3");
+    EXPECT_TRUE("SW3" == s);
+    EXPECT_TRUE(s == kova_string("SW3"));
+    EXPECT_FALSE(s == "sw3");
+    EXPECT_FALSE(s == "SW3 ");
+    EXPECT_FALSE(s == "SW");
+    EXPECT_TRUE(s != "sw3");
+    EXPECT_TRUE("sw3" != s);
+    EXPECT_TRUE(s != kova_string("SW"));
+    EXPECT_FALSE(s != kova_string("SW3"));
+
+    EXPECT_TRUE(s.startsWith("SW"));
+    EXPECT_TRUE(s.startsWith("SW3"));
+    EXPECT_TRUE(s.startsWith(""));
+    EXPECT_FALSE(s.startsWith("sw"));
+    EXPECT_FALSE(s.startsWith("SW3x"));
+    EXPECT_FALSE(kova_string().startsWith("S"));
+}
+
+TEST(KovaStringCompare, EqualsIntOnlyForTheExactDecimalText) {
+    struct Case {
+        const char* text;
+        int number;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"1", 1, true},
+        {"01", 1, false},
+        {"-0", 0, false},
+        {"0", 0, true},
+        {"", 0, false},
+        {"-1", -1, true},
+        {"+1", 1, false},
+        {" 1", 1, false},
+        {"1 ", 1, false},
+        {"2147483647", INT_MAX, true},
+        {"-2147483648", INT_MIN, true},
+        {"2147483648", INT_MIN, false},
+        {"12", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(kova_string(c.text) == c.number, c.equal);
+    }
+}
+
+// ---- Null texts, concatenation, appending ----------------------------------------------------
+
+TEST(KovaStringNull, ANullTextReadsAsEmpty) {
+    const char* none = nullptr;
+    EXPECT_TRUE(kova_string(none).isEmpty());
+    kova_string s("abc");
+    s += none;
+    EXPECT_EQ(text(s), "abc");
+    EXPECT_EQ(text(s + none), "abc");
+    EXPECT_EQ(text(none + s), "abc");
+    EXPECT_FALSE(s == none);
+    s = none;
+    EXPECT_TRUE(s.isEmpty());
+    EXPECT_TRUE(s == none);
+}
+
+TEST(KovaStringConcat, OperatorsJoinInOrder) {
+    const kova_string a("12345678");
+    const kova_string b("abcdefgh"); // together 16 bytes: the result leaves the inline room
+    EXPECT_EQ(text(a + b), "12345678abcdefgh");
+    EXPECT_EQ(text(a + "xy"), "12345678xy");
+    EXPECT_EQ(text("xy" + b), "xyabcdefgh");
+    EXPECT_EQ(text(kova_string() + kova_string()), "");
+
+    kova_string s;
+    s += a;
+    s += "-";
+    s += 'z';
+    s += '\0'; // would cut the text short: adds nothing
+    EXPECT_EQ(text(s), "12345678-z");
+    EXPECT_EQ(s.length(), 10u);
+}
+
+TEST(KovaStringConcat, ManySmallAppendsBuildTheWholeText) {
+    kova_string s;
+    std::string expected;
+    for (int i = 0; i < 5000; ++i) {
+        const char c = static_cast<char>('a' + i % 26);
+        s += c;
+        expected += c;
+    }
+    EXPECT_EQ(text(s), expected);
+}
+
+TEST(KovaStringSelf, SelfAppendAndSelfAssignAreSafe) {
+    // Short, crossing the inline boundary, and already on the heap.
+    for (const char* start : {"ab", "0123456789", "a text well beyond the inline room"}) {
+        SCOPED_TRACE(start);
+        const std::string original(start);
+        kova_string s(start);
+        s += s;
+        EXPECT_EQ(text(s), original + original);
+
+        s = start;
+        s += s.c_str() + 1;
+        EXPECT_EQ(text(s), original + original.substr(1));
+
+        s = start;
+        const kova_string& same = s; // spelled so that compilers don't flag s = s
+        s = same;
+        EXPECT_EQ(text(s), original);
+        kova_string& alias = s;
+        s = std::move(alias);
+        EXPECT_EQ(text(s), original);
+        s = s.c_str() + 2;
+        EXPECT_EQ(text(s), original.substr(2));
+    }
+}
+
+// ---- Storage ---------------------------------------------------------------------------------
+
+TEST(KovaStringStorage, ShortTextsLiveInsideTheObject) {
+    const kova_string fifteen("123456789012345");
+    const kova_string sixteen("1234567890123456");
+    EXPECT_TRUE(storedInline(kova_string()));
+    EXPECT_TRUE(storedInline(fifteen));
+    EXPECT_FALSE(storedInline(sixteen));
+    EXPECT_TRUE(storedInline(kova_string(fifteen)));
+    EXPECT_TRUE(storedInline(kova_string(INT_MIN, 0, 0, 10)));
+}
+
+TEST(KovaStringStorage, MovingAHeapTextHandsOverItsBlock) {
+    kova_string source("a text well beyond the inline room");
+    const char* block = source.c_str();
+    kova_string moved(std::move(source));
+    EXPECT_EQ(moved.c_str(), block);
+    EXPECT_TRUE(source.isEmpty()); // NOLINT(bugprone-use-after-move): moved-from is empty
+    kova_string assigned;
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned.c_str(), block);
+    EXPECT_TRUE(moved.isEmpty()); // NOLINT(bugprone-use-after-move)
+}
+
+// Each copy, move and assignment at 15 and 16 bytes (either side of the inline room) and well
+// beyond it, from and into strings of both kinds.
+TEST(KovaStringStorage, CopyMoveAssignAndAppendAcrossTheInlineBoundary) {
+    const char* const short_ = "short";
+    const char* const long_ = "a previous text beyond the inline room";
+    for (const char* t : {"123456789012345", "1234567890123456", "0123456789abcdef0123456789"}) {
+        SCOPED_TRACE(t);
+        const kova_string original(t);
+        const std::string expected(t);
+
+        kova_string copy(original);
+        EXPECT_EQ(text(copy), expected);
+        kova_string moved(std::move(copy));
+        EXPECT_EQ(text(moved), expected);
+        EXPECT_TRUE(copy.isEmpty()); // NOLINT(bugprone-use-after-move)
+        copy = "reused after move";
+        EXPECT_EQ(text(copy), "reused after move");
+
+        for (const char* previous : {short_, long_}) {
+            SCOPED_TRACE(previous);
+            kova_string assigned(previous);
+            assigned = original;
+            EXPECT_EQ(text(assigned), expected);
+            kova_string moveAssigned(previous);
+            kova_string donor(original);
+            moveAssigned = std::move(donor);
+            EXPECT_EQ(text(moveAssigned), expected);
+            kova_string textAssigned(previous);
+            textAssigned = t;
+            EXPECT_EQ(text(textAssigned), expected);
+            kova_string appended(previous);
+            appended += original;
+            EXPECT_EQ(text(appended), previous + expected);
+        }
+
+        kova_string shrunk(original);
+        shrunk = "x";
+        EXPECT_EQ(text(shrunk), "x");
+        shrunk += t;
+        EXPECT_EQ(text(shrunk), "x" + expected);
+    }
+}
+
+} // namespace
