@@ -1,0 +1,101 @@
+// kova_script_helper: construction, destruction and the dispatcher.
+#include "kova_script_helper.h"
+
+#include "kova_records.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+// The helper library's signature. No code reads it; it sits in the static data of every module
+// the helper is linked into. It lives in this file because the dispatcher is always linked, and
+// "used" keeps it through optimisation; stripping removes only its symbol, not the text.
+extern "C" __attribute__((used)) const char kova_script_helper_signature[] =
+    "KOVA_SIG,name=kova_script_helper,type=LIB,version=4.8.6.0,date=16/06/2017,"
+    "author=Corvane team";
+
+kova_script_helper::kova_script_helper(kova_client_callback* hostCallback, const char* path)
+    : host(hostCallback), panelPath(path != nullptr ? path : ""), alarmActions(false) {}
+
+kova_script_helper::~kova_script_helper() {
+    if (host != nullptr) {
+        announceClose();
+    }
+}
+
+void kova_script_helper::onHostEvent7(hostEventRef*) {}
+
+void kova_script_helper::onHostEvent6(hostEventRef*) {}
+
+char* kova_script_helper::callback(void* data, int code) {
+    switch (code) {
+    case kova_host_event1: {
+        hostEventRef event(data);
+        (void)onHostEvent1(&event);
+        return nullptr;
+    }
+    case kova_host_button: {
+        buttonEvent event(static_cast<const buttonRecord*>(data));
+        onButtonEvent(&event);
+        return nullptr;
+    }
+    case kova_host_command:
+        return onCommandText(static_cast<const char*>(data));
+    case kova_host_timer:
+        // The host carries the 32-bit id in the pointer itself.
+        onTimer(static_cast<int>(reinterpret_cast<std::intptr_t>(data)));
+        return nullptr;
+    case kova_host_release:
+        // A code-3 answer coming back; allocated with malloc in onCommandText.
+        if (data != nullptr) {
+            std::free(data);
+        }
+        return nullptr;
+    case kova_host_event6: {
+        hostEventRef event(data);
+        onHostEvent6(&event);
+        return nullptr;
+    }
+    case kova_host_event7: {
+        hostEventRef event(data);
+        onHostEvent7(&event);
+        return nullptr;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+void kova_script_helper::onButtonEvent(buttonEvent* event) {
+    if (!alarmActions) {
+        onButton(event);
+        return;
+    }
+    const kova_string id = event->id();
+    if (id == "ActionAll" && event->command() == "alarm") {
+        applyAlarmAction(event->value());
+        return;
+    }
+    if (id == "AckAll") {
+        applyAlarmAction(kova_string(4, 0, 0, 10));
+        return;
+    }
+    onButton(event);
+}
+
+char* kova_script_helper::onCommandText(const char* text) {
+    // The copy is made while both are alive; on return the hook's answer goes first, then the
+    // parsed record (locals end in reverse order), so the result never points into either.
+    parsedMessage message(text);
+    commandEvent event(&message);
+    const kova_string answer = onHostCommand(&event);
+    const unsigned length = answer.length();
+    if (length == 0) {
+        return nullptr;
+    }
+    char* result = static_cast<char*>(std::malloc(static_cast<std::size_t>(length) + 1));
+    if (result != nullptr) {
+        std::memcpy(result, answer.c_str(), static_cast<std::size_t>(length) + 1);
+    }
+    return result;
+}
