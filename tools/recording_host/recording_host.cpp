@@ -1,0 +1,418 @@
+// recording_host: a panel host that answers from a table, records every exchange and checks the
+// ownership rules of kova_client_callback as they happen.
+//
+// Memory: every answer the host gives is a malloc'd block of its own, kept in issued_ until the
+// outermost host operation ends (or the host is destroyed) and freed exactly once then. A hand
+// back only marks an answer returned, so a second hand back of the same pointer is still seen
+// as such, and a pointer the host does not know is never freed.
+#include "recording_host.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// The command word of a text: everything before the first blank.
+std::string commandWord(const std::string& text) {
+    return text.substr(0, text.find(' '));
+}
+
+// The commands whose answers the component must hand back.
+bool answerComesBack(const std::string& word) {
+    return word == "SD" || word == "XI" || word == "TG";
+}
+
+std::string quoted(const char* text) {
+    return text == nullptr ? std::string("(null)") : "'" + std::string(text) + "'";
+}
+
+host_record recordOf(host_record::kind what, int code = 0) {
+    host_record entry;
+    entry.what = what;
+    entry.code = code;
+    return entry;
+}
+
+// A host event in words, for the records.
+std::string describeEvent(const void* data, int code) {
+    switch (code) {
+    case kova_host_button: {
+        const auto* button = static_cast<const buttonRecord*>(data);
+        if (button == nullptr) {
+            return "button (null record)";
+        }
+        std::string text = "button panel " + quoted(button->panel) + " id " + quoted(button->id);
+        if (button->message != nullptr) {
+            text += " command " + quoted(button->message->command) + " value " +
+                    quoted(button->message->value);
+        }
+        return text;
+    }
+    case kova_host_command:
+        return data == nullptr ? std::string() : std::string(static_cast<const char*>(data));
+    case kova_host_timer:
+        return std::to_string(static_cast<int>(reinterpret_cast<std::intptr_t>(data)));
+    default:
+        return std::to_string(reinterpret_cast<std::intptr_t>(data));
+    }
+}
+
+} // namespace
+
+recording_host::recording_host() = default;
+
+recording_host::~recording_host() {
+    retireAnswers();
+    // Code-3 answers a driver never handed back: the helper allocates them with malloc.
+    for (const code3_answer& pending : pendingResults_) {
+        std::free(pending.text);
+    }
+}
+
+void recording_host::setAnswer(const std::string& textOrWord, std::optional<std::string> answer) {
+    answers_[textOrWord] = std::move(answer);
+}
+
+void recording_host::clearAnswers() {
+    answers_.clear();
+}
+
+std::optional<std::string> recording_host::lookupAnswer(const std::string& text) const {
+    auto exact = answers_.find(text);
+    if (exact != answers_.end()) {
+        return exact->second;
+    }
+    auto word = answers_.find(commandWord(text));
+    if (word != answers_.end()) {
+        return word->second;
+    }
+    return std::nullopt;
+}
+
+kova_client_callback* recording_host::create(kova_component_factory factory, const char* path) {
+    if (factory == nullptr) {
+        return nullptr;
+    }
+    beginOperation();
+    host_record event = recordOf(host_record::kind::event);
+    event.text = "create path " + quoted(path);
+    record(std::move(event));
+    destroyed_ = false;
+    sawClose_ = false;
+    kova_client_callback* component = factory(this, path);
+    if (component != nullptr) {
+        ++live_;
+    }
+    host_record result = recordOf(host_record::kind::result);
+    if (component == nullptr) {
+        result.textNull = true;
+    } else {
+        result.text = "component";
+    }
+    record(std::move(result));
+    endOperation();
+    return component;
+}
+
+char* recording_host::send(kova_client_callback* component, void* data, int code) {
+    if (component == nullptr) {
+        breach("expected a component to call, got null");
+        return nullptr;
+    }
+    if (code == kova_host_release) {
+        // A code-3 answer handed back the raw way gets the same checks as releaseResult.
+        if (data == nullptr) {
+            beginOperation();
+            host_record event = recordOf(host_record::kind::release, kova_host_release);
+            event.textNull = true;
+            record(std::move(event));
+            component->callback(nullptr, kova_host_release);
+            endOperation();
+        } else {
+            releaseResult(component, static_cast<char*>(data));
+        }
+        return nullptr;
+    }
+
+    beginOperation();
+    host_record event = recordOf(host_record::kind::event, code);
+    event.text = describeEvent(data, code);
+    event.textNull = code == kova_host_command && data == nullptr;
+    record(std::move(event));
+
+    char* result = component->callback(data, code);
+
+    host_record entry = recordOf(host_record::kind::result, code);
+    if (result == nullptr) {
+        entry.textNull = true;
+    } else if (code != kova_host_command) {
+        breach("expected a null result for code " + std::to_string(code) +
+               ", got a non-null pointer");
+    } else {
+        const bool hostsAnswer =
+            std::any_of(issued_.begin(), issued_.end(),
+                        [result](const issued_answer& answer) { return answer.text == result; });
+        const bool handedOut =
+            std::any_of(pendingResults_.begin(), pendingResults_.end(),
+                        [result](const code3_answer& pending) { return pending.text == result; });
+        if (hostsAnswer) {
+            breach("expected a fresh allocation as the code-3 answer, got an answer of the host's");
+        } else if (handedOut) {
+            breach("expected a fresh allocation as the code-3 answer, got a text already handed "
+                   "out and not yet handed back");
+        } else {
+            entry.text = result;
+            pendingResults_.push_back(code3_answer{result, entry.text});
+        }
+    }
+    record(std::move(entry));
+    endOperation();
+    return result;
+}
+
+void recording_host::button(kova_client_callback* component, const char* panel, const char* id,
+                            const char* messageText) {
+    const parsedMessage message(messageText);
+    const buttonRecord record{nullptr, nullptr, panel != nullptr ? panel : "",
+                              id != nullptr ? id : "", &message};
+    send(component, const_cast<buttonRecord*>(&record), kova_host_button);
+}
+
+std::optional<std::string> recording_host::command(kova_client_callback* component,
+                                                   const char* text) {
+    beginOperation();
+    char* result = send(component, const_cast<char*>(text), kova_host_command);
+    std::optional<std::string> answer;
+    auto pending =
+        std::find_if(pendingResults_.begin(), pendingResults_.end(),
+                     [result](const code3_answer& entry) { return entry.text == result; });
+    if (result != nullptr && pending != pendingResults_.end()) {
+        answer = pending->snapshot;
+        releaseResult(component, result);
+    }
+    endOperation();
+    return answer;
+}
+
+void recording_host::timer(kova_client_callback* component, int id) {
+    send(component, reinterpret_cast<void*>(static_cast<std::intptr_t>(id)), kova_host_timer);
+}
+
+void recording_host::destroy(kova_client_callback* component) {
+    if (component == nullptr) {
+        return;
+    }
+    beginOperation();
+    // Every code-3 answer goes back before the component does.
+    while (!pendingResults_.empty()) {
+        breach("expected the code-3 answer '" + pendingResults_.front().snapshot +
+               "' handed back before the component's destruction");
+        releaseResult(component, pendingResults_.front().text);
+    }
+    host_record event = recordOf(host_record::kind::event);
+    event.text = "destroy";
+    record(std::move(event));
+    destroying_ = true;
+    sawClose_ = false;
+    delete component;
+    destroying_ = false;
+    if (!sawClose_) {
+        breach("expected AS from the component's destruction; none came");
+    }
+    endOperation();
+    // With several components on one host, the others may still call it.
+    if (live_ > 0) {
+        --live_;
+    }
+    destroyed_ = live_ == 0;
+}
+
+void recording_host::beginOperation() {
+    ++depth_;
+}
+
+void recording_host::endOperation() {
+    if (depth_ <= 0) {
+        breach("expected endOperation after a beginOperation");
+        return;
+    }
+    if (--depth_ == 0) {
+        checkOutstanding("before the host's call returned");
+        retireAnswers();
+    }
+}
+
+void recording_host::releaseResult(kova_client_callback* component, char* result) {
+    if (result == nullptr) {
+        return;
+    }
+    auto pending =
+        std::find_if(pendingResults_.begin(), pendingResults_.end(),
+                     [result](const code3_answer& entry) { return entry.text == result; });
+    if (pending == pendingResults_.end()) {
+        // Not one the component handed out (or already handed back): never pass it on, since
+        // the component would free it.
+        breach("expected a code-3 answer of the component's to hand back, got an unknown "
+               "pointer");
+        return;
+    }
+    beginOperation();
+    host_record entry = recordOf(host_record::kind::release, kova_host_release);
+    entry.text = result;
+    if (entry.text != pending->snapshot) {
+        breach("expected the code-3 answer '" + pending->snapshot +
+               "' unchanged until it was handed back, found '" + entry.text + "'");
+    }
+    pendingResults_.erase(pending);
+    record(std::move(entry));
+    if (component != nullptr) {
+        if (component->callback(result, kova_host_release) != nullptr) {
+            breach("expected a null result for code 5, got a non-null pointer");
+        }
+    }
+    endOperation();
+}
+
+std::vector<std::string> recording_host::commands() const {
+    std::vector<std::string> texts;
+    for (const host_record& entry : records_) {
+        if (entry.what == host_record::kind::command) {
+            texts.push_back(entry.text);
+        }
+    }
+    return texts;
+}
+
+std::vector<std::string> recording_host::handBacks() const {
+    std::vector<std::string> texts;
+    for (const host_record& entry : records_) {
+        if (entry.what == host_record::kind::hand_back) {
+            texts.push_back(entry.text);
+        }
+    }
+    return texts;
+}
+
+// Breaches stay listed: a test that clears the records between steps still sees them all.
+void recording_host::clearRecords() {
+    records_.clear();
+}
+
+char* KOVA_THISCALL recording_host::callback(void* data, int code) {
+    if (destroyed_) {
+        std::string what = "code " + std::to_string(code);
+        if (code == kova_component_command && data != nullptr) {
+            what += " " + quoted(static_cast<const char*>(data));
+        }
+        breach("expected nothing from the component after its destruction returned, got " + what);
+        return nullptr;
+    }
+    if (depth_ == 0) {
+        breach("expected the component to call the host only inside a host call, got code " +
+               std::to_string(code));
+    }
+
+    if (code == kova_component_command) {
+        if (data == nullptr) {
+            breach("expected a command text with code 0, got null");
+            return nullptr;
+        }
+        const std::string text(static_cast<const char*>(data));
+        checkOutstanding(("before the next command, " + quoted(text.c_str())).c_str());
+        if (text == "AS") {
+            if (destroying_) {
+                sawClose_ = true;
+            } else {
+                breach("expected AS only from the component's destruction");
+            }
+        }
+        host_record entry = recordOf(host_record::kind::command, kova_component_command);
+        entry.text = text;
+        const std::optional<std::string> answer = lookupAnswer(text);
+        if (!answer) {
+            entry.answerNull = true;
+            record(std::move(entry));
+            return nullptr;
+        }
+        char* block = static_cast<char*>(std::malloc(answer->size() + 1));
+        if (block == nullptr) {
+            std::abort(); // a test tool out of memory has nothing sensible left to check
+        }
+        std::memcpy(block, answer->c_str(), answer->size() + 1);
+        issued_.push_back(
+            issued_answer{block, text, answerComesBack(commandWord(text)), false, false});
+        entry.answer = *answer;
+        record(std::move(entry));
+        return block;
+    }
+
+    if (code == kova_component_release) {
+        host_record entry = recordOf(host_record::kind::hand_back, kova_component_release);
+        if (data == nullptr) {
+            entry.textNull = true;
+            record(std::move(entry));
+            breach("expected an answer of the host's with code 5, got null");
+            return nullptr;
+        }
+        auto issued = std::find_if(issued_.begin(), issued_.end(), [data](const issued_answer& a) {
+            return a.text == static_cast<char*>(data);
+        });
+        if (issued == issued_.end()) {
+            // Never read it: it may be freed memory.
+            entry.text = "(unknown pointer)";
+            record(std::move(entry));
+            breach("expected with code 5 an answer the host gave for SD, XI or TG in this call, "
+                   "got a pointer it never gave or had already freed");
+            return nullptr;
+        }
+        entry.text = issued->text;
+        record(std::move(entry));
+        if (issued->returned) {
+            breach("expected the answer to " + quoted(issued->command.c_str()) +
+                   " back once with code 5, it came back again");
+        } else if (!issued->mustReturn) {
+            breach("expected the answer to " + quoted(issued->command.c_str()) +
+                   " to stay with the host (only SD, XI and TG answers come back), it was "
+                   "handed back");
+        }
+        issued->returned = true;
+        return nullptr;
+    }
+
+    breach("expected code 0 or 5 from the component, got code " + std::to_string(code));
+    return nullptr;
+}
+
+void recording_host::record(host_record entry) {
+    records_.push_back(std::move(entry));
+    if (observer) {
+        observer(records_.back());
+    }
+}
+
+void recording_host::breach(const std::string& expected) {
+    breaches_.push_back(expected);
+    host_record entry = recordOf(host_record::kind::breach);
+    entry.text = expected;
+    record(std::move(entry));
+}
+
+void recording_host::checkOutstanding(const char* when) {
+    for (issued_answer& answer : issued_) {
+        if (answer.mustReturn && !answer.returned && !answer.overdue) {
+            answer.overdue = true;
+            breach("expected the answer to " + quoted(answer.command.c_str()) +
+                   " back with code 5 " + when);
+        }
+    }
+}
+
+void recording_host::retireAnswers() {
+    for (const issued_answer& answer : issued_) {
+        std::free(answer.text);
+    }
+    issued_.clear();
+}

@@ -1,0 +1,117 @@
+// recording_host: a panel host for tests and tools, which records and checks everything.
+//
+// It drives a component through the same calls as a real host, answers the component's command
+// texts from a table, records every exchange in order, and checks the ownership rules of the
+// interface as they happen:
+// - every answer is a fresh allocation of its own;
+// - the answers to SD, XI and TG come back with code 5 exactly once, before the next command
+//   and before the host's call (or the creation) returns; a null answer never comes back;
+// - the answers to every other command (PS, TP, GS, ET, AS, ...) never come back;
+// - nothing reaches the host after the component's destruction has returned, and the
+//   destruction sends AS;
+// - a code-3 answer is NUL-terminated, stays unchanged until the host hands it back, and the
+//   host hands every one back with code 5.
+// Each breach is recorded with what was expected; breaches() lists them.
+#pragma once
+
+#include "kova_client_callback.h"
+#include "kova_records.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+using kova_component_factory = kova_client_callback* (*)(kova_client_callback* host,
+                                                         const char* path);
+
+// One exchange between host and component, in the order it happened.
+struct host_record {
+    enum class kind {
+        event,     // the host called the component: code, text (the event, described)
+        result,    // the component's result for an event: text, or null
+        command,   // the component sent code 0: text, and the host's answer (or null)
+        hand_back, // the component handed an answer back with code 5: text
+        release,   // the host handed a code-3 answer back with code 5: text
+        breach,    // a contract breach: text says what was expected
+    };
+    kind what;
+    int code = 0;
+    std::string text;
+    bool textNull = false;
+    std::string answer;
+    bool answerNull = false;
+};
+
+class recording_host : public kova_client_callback {
+public:
+    recording_host();
+    ~recording_host() override;
+    recording_host(const recording_host&) = delete;
+    recording_host& operator=(const recording_host&) = delete;
+
+    // The answer table. An answer for an exact command text wins over one for its command word
+    // (the text before the first blank, such as "SD"); anything else is answered with null.
+    void setAnswer(const std::string& textOrWord, std::optional<std::string> answer);
+    void clearAnswers();
+
+    // Driving a component. Each call is one host operation, checked when it returns.
+    kova_client_callback* create(kova_component_factory factory, const char* path);
+    char* send(kova_client_callback* component, void* data, int code); // any code, raw
+    void button(kova_client_callback* component, const char* panel, const char* id,
+                const char* messageText);
+    // Code 3 and, for a non-null answer, the hand-back with code 5. Returns the answer.
+    std::optional<std::string> command(kova_client_callback* component, const char* text);
+    void timer(kova_client_callback* component, int id);
+    void destroy(kova_client_callback* component);
+
+    // For drivers that call the component themselves: bracket each call.
+    void beginOperation();
+    void endOperation();
+    // Checks and hands back a code-3 result got through send().
+    void releaseResult(kova_client_callback* component, char* result);
+
+    const std::vector<host_record>& records() const { return records_; }
+    // The texts of every code-0 command, in order.
+    std::vector<std::string> commands() const;
+    // The texts handed back with code 5 by the component, in order.
+    std::vector<std::string> handBacks() const;
+    const std::vector<std::string>& breaches() const { return breaches_; }
+    void clearRecords();
+
+    // Called with every record as it is made (for tracing tools).
+    std::function<void(const host_record&)> observer;
+
+    char* KOVA_THISCALL callback(void* data, int code) override;
+
+private:
+    struct issued_answer {
+        char* text;
+        std::string command;
+        bool mustReturn; // SD, XI and TG
+        bool returned;
+        bool overdue; // already reported as not handed back in time
+    };
+
+    void record(host_record entry);
+    void breach(const std::string& expected);
+    void checkOutstanding(const char* when);
+    void retireAnswers();
+    std::optional<std::string> lookupAnswer(const std::string& text) const;
+
+    std::map<std::string, std::optional<std::string>> answers_;
+    std::vector<issued_answer> issued_;
+    std::vector<host_record> records_;
+    std::vector<std::string> breaches_;
+    struct code3_answer {
+        char* text;
+        std::string snapshot;
+    };
+    std::vector<code3_answer> pendingResults_;
+    int depth_ = 0;
+    bool destroying_ = false;
+    bool destroyed_ = false;
+    int live_ = 0; // components created and not yet destroyed
+    bool sawClose_ = false;
+};
