@@ -1,0 +1,37 @@
+# Feeds kova-host every bad session script and answer table in a directory: each must be
+# refused with exit code 2 and exactly one error line "FILE:LINE: message", never a crash.
+# The first line of each file says what the error must be: "# expect: LINE: message".
+# Run with cmake -P and -DCOMMAND=<kova-host, after its emulator if any> -DDIR=<directory>.
+file(GLOB cases RELATIVE "${DIR}" "${DIR}/*.session" "${DIR}/*.table")
+list(SORT cases)
+set(failures)
+foreach(case IN LISTS cases)
+    file(STRINGS "${DIR}/${case}" first LIMIT_COUNT 1)
+    if(NOT first MATCHES "^# expect: (.*)$")
+        list(APPEND failures "${case}: its first line does not say what to expect")
+        continue()
+    endif()
+    string(STRIP "${CMAKE_MATCH_1}" message)
+    set(expected "${case}:${message}")
+    if(case MATCHES "\\.table$")
+        set(args --answers "${case}")
+    else()
+        set(args "${case}")
+    endif()
+    execute_process(COMMAND ${COMMAND} ${args}
+        WORKING_DIRECTORY "${DIR}"
+        OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+    string(STRIP "${err}" err)
+    if(NOT rc STREQUAL "2" OR NOT err STREQUAL expected OR NOT out STREQUAL "")
+        list(APPEND failures "${case}: exit code ${rc}, error '${err}'\n    expected exit code 2, error '${expected}'")
+    endif()
+endforeach()
+list(LENGTH cases count)
+if(count EQUAL 0)
+    message(FATAL_ERROR "no cases in ${DIR}")
+endif()
+if(failures)
+    string(REPLACE ";" "\n  " shown "${failures}")
+    message(FATAL_ERROR "${shown}")
+endif()
+message(STATUS "${count} bad inputs refused as expected")

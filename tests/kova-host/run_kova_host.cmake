@@ -1,0 +1,53 @@
+# Runs kova-host once and checks what it did. Run with cmake -P and:
+#   -DCOMMAND=<kova-host and its arguments, a list; an emulator first where there is one>
+#   -DWORKDIR=<directory to run in>
+#   -DEXPECT_RC=<the exit code it must give>
+#   -DINPUT=<file for its standard input>                           (optional)
+#   -DEXPECT_OUTPUT=<file its standard output must equal>           (optional)
+#   -DACTUAL=<file to write its standard output to, for a diff>     (optional)
+#   -DEXPECT_MATCH=<regular expressions its output must match, a list> (optional)
+#   -DEXPECT_LAST=<regular expression its last line must match>     (optional)
+set(input_args)
+if(INPUT)
+    set(input_args INPUT_FILE "${INPUT}")
+endif()
+execute_process(COMMAND ${COMMAND}
+    WORKING_DIRECTORY "${WORKDIR}"
+    ${input_args}
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+string(REPLACE "\r\n" "\n" out "${out}")
+string(REPLACE "\r\n" "\n" err "${err}")
+if(ACTUAL)
+    file(WRITE "${ACTUAL}" "${out}")
+endif()
+
+set(problems)
+if(NOT rc STREQUAL EXPECT_RC)
+    list(APPEND problems "exit code ${rc}, expected ${EXPECT_RC}")
+endif()
+if(EXPECT_OUTPUT)
+    file(READ "${EXPECT_OUTPUT}" expected)
+    string(REPLACE "\r\n" "\n" expected "${expected}")
+    if(NOT out STREQUAL expected)
+        list(APPEND problems "the output differs from ${EXPECT_OUTPUT} (it is in ${ACTUAL})")
+    endif()
+endif()
+foreach(pattern IN LISTS EXPECT_MATCH)
+    if(NOT "${out}${err}" MATCHES "${pattern}")
+        list(APPEND problems "no match for: ${pattern}")
+    endif()
+endforeach()
+if(EXPECT_LAST)
+    string(STRIP "${out}" trimmed)
+    string(FIND "${trimmed}" "\n" at REVERSE)
+    math(EXPR at "${at} + 1")
+    string(SUBSTRING "${trimmed}" ${at} -1 last)
+    if(NOT last MATCHES "${EXPECT_LAST}")
+        list(APPEND problems "last line '${last}' does not match: ${EXPECT_LAST}")
+    endif()
+endif()
+
+if(problems)
+    string(REPLACE ";" "\n  " shown "${problems}")
+    message(FATAL_ERROR "kova-host: ${COMMAND}\n  ${shown}\n--- output ---\n${out}\n--- errors ---\n${err}")
+endif()

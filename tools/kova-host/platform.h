@@ -1,0 +1,50 @@
+// What kova-host needs from the operating system: loading a component module, finding its own
+// executable, and running itself again as a child process with a time limit.
+//
+// platform.cpp is the only file that differs between the native build (dlopen, posix_spawn) and
+// the Windows build (LoadLibrary, CreateProcess).
+#pragma once
+
+#include "recording_host.h"
+
+#include <string>
+#include <vector>
+
+namespace kova_host {
+
+// The file name of the lights panel module on this platform: Corvane.so or Corvane.dll.
+const char* defaultModuleName();
+
+// The full path of the running executable, or empty when it cannot be found.
+std::string ownExecutable();
+
+// The path of file in the directory of the running executable.
+std::string besideExecutable(const std::string& file);
+
+// Loads a component module and resolves load_kova_client_script. The module stays loaded until
+// the process ends. On failure returns null and sets error.
+kova_component_factory loadModule(const std::string& path, std::string& error);
+
+// How a child process ended.
+struct child_outcome {
+    enum class ending { exited, crashed, timed_out, not_started };
+    ending how = ending::not_started;
+    int exitCode = 0;   // for exited
+    std::string crash;  // for crashed: the signal or exception, in words
+    std::string output; // everything the child wrote to its standard output
+};
+
+// Runs this executable again with args, its standard output captured, and waits at most
+// timeoutSeconds for it; a child still running then is killed.
+child_outcome runSelf(const std::vector<std::string>& args, double timeoutSeconds);
+
+// Called first in a child process: a crash there must end the process at once with its cause,
+// without any crash dialog or debugger.
+void prepareChild();
+
+// Standard output carries exactly the bytes written (no line-end translation).
+void useBinaryOutput();
+
+bool standardInputIsTerminal();
+
+} // namespace kova_host

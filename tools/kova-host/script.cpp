@@ -1,0 +1,484 @@
+// Reading answer tables and session scripts.
+#include "script.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace kova_host {
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string trim(const std::string& text) {
+    std::string::size_type first = 0;
+    while (first < text.size() && isBlank(text[first])) {
+        ++first;
+    }
+    std::string::size_type last = text.size();
+    while (last > first && isBlank(text[last - 1])) {
+        --last;
+    }
+    return text.substr(first, last - first);
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// Reads the quoted text that starts at text[at] (a double quote). On success at is just past
+// the closing quote.
+bool readQuoted(const std::string& text, std::string::size_type& at, std::string& out,
+                std::string& error) {
+    out.clear();
+    ++at;
+    while (at < text.size()) {
+        const char c = text[at++];
+        if (c == '"') {
+            return true;
+        }
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (at >= text.size()) {
+            break;
+        }
+        const char escape = text[at++];
+        switch (escape) {
+        case '\\':
+        case '"':
+            out += escape;
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'x': {
+            const int high = at < text.size() ? hexDigit(text[at]) : -1;
+            const int low = at + 1 < text.size() ? hexDigit(text[at + 1]) : -1;
+            if (high < 0 || low < 0) {
+                error = "expected two hex digits after \\x";
+                return false;
+            }
+            if (high == 0 && low == 0) {
+                error = "a text cannot hold a NUL byte (\\x00)";
+                return false;
+            }
+            out += static_cast<char>(high * 16 + low);
+            at += 2;
+            break;
+        }
+        default:
+            error = std::string("unknown escape '\\") + escape +
+                    "' (use \\\\ \\\" \\n \\r \\t or \\xHH)";
+            return false;
+        }
+    }
+    error = "missing closing double quote";
+    return false;
+}
+
+struct word {
+    std::string text;
+    bool quoted = false;
+    bool isNull() const { return !quoted && text == "null"; }
+};
+
+bool splitWords(const std::string& line, std::vector<word>& words, std::string& error) {
+    std::string::size_type at = 0;
+    for (;;) {
+        while (at < line.size() && isBlank(line[at])) {
+            ++at;
+        }
+        if (at >= line.size()) {
+            return true;
+        }
+        word next;
+        if (line[at] == '"') {
+            if (!readQuoted(line, at, next.text, error)) {
+                return false;
+            }
+            if (at < line.size() && !isBlank(line[at])) {
+                error = "expected a blank after the closing double quote";
+                return false;
+            }
+            next.quoted = true;
+        } else {
+            const std::string::size_type start = at;
+            while (at < line.size() && !isBlank(line[at])) {
+                ++at;
+            }
+            next.text = line.substr(start, at - start);
+        }
+        words.push_back(next);
+    }
+}
+
+// A signed 32-bit integer, decimal or 0x hex.
+bool readInt(const word& text, int& out) {
+    if (text.quoted || text.text.empty()) {
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.text.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || value < INT_MIN || value > INT_MAX) {
+        return false;
+    }
+    out = static_cast<int>(value);
+    return true;
+}
+
+// A pointer-sized value: decimal (negative ones in two's complement) or 0x hex.
+bool readValue(const word& text, std::uintptr_t& out) {
+    if (text.quoted || text.text.empty()) {
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    if (text.text[0] == '-') {
+        const long long value = std::strtoll(text.text.c_str(), &end, 0);
+        if (errno != 0 || *end != '\0' || value < INTPTR_MIN) {
+            return false;
+        }
+        out = static_cast<std::uintptr_t>(static_cast<std::intptr_t>(value));
+        return true;
+    }
+    const unsigned long long value = std::strtoull(text.text.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || value > UINTPTR_MAX) {
+        return false;
+    }
+    out = static_cast<std::uintptr_t>(value);
+    return true;
+}
+
+bool isComment(const std::string& line) {
+    const std::string trimmed = trim(line);
+    return trimmed.empty() || trimmed[0] == '#';
+}
+
+} // namespace
+
+void answer_table::set(const answer_entry& entry) {
+    for (answer_entry& existing : entries) {
+        if (existing.key == entry.key) {
+            existing.answer = entry.answer;
+            return;
+        }
+    }
+    entries.push_back(entry);
+}
+
+void answer_table::applyTo(recording_host& host) const {
+    host.clearAnswers();
+    for (const answer_entry& entry : entries) {
+        host.setAnswer(entry.key, entry.answer);
+    }
+}
+
+answer_table defaultAnswers() {
+    answer_table table;
+    table.set({"SD 'StA PCR House Lights'", std::string("12 1")});
+    table.set({"SD 'StA PCR Prod Lights'", std::string("12 2")});
+    table.set({"SD 'StA SCR House Lights'", std::string("12 3")});
+    table.set({"SD 'StA SCR Prod Lights'", std::string("12 4")});
+    table.set({"PS", std::string("ok")});
+    return table;
+}
+
+bool parseAnswer(const std::string& text, answer_entry& entry, std::string& error) {
+    std::string::size_type at = 0;
+    while (at < text.size() && isBlank(text[at])) {
+        ++at;
+    }
+    if (at < text.size() && text[at] == '"') {
+        if (!readQuoted(text, at, entry.key, error)) {
+            return false;
+        }
+        while (at < text.size() && isBlank(text[at])) {
+            ++at;
+        }
+        if (at >= text.size() || text[at] != '=') {
+            error = "expected '=' after the quoted command";
+            return false;
+        }
+    } else {
+        if (at < text.size() && text[at] == '=') {
+            error = "missing command before '='";
+            return false;
+        }
+        std::string::size_type equals = std::string::npos;
+        for (std::string::size_type i = at + 1; i < text.size(); ++i) {
+            if (text[i] == '=' && isBlank(text[i - 1])) {
+                equals = i;
+                break;
+            }
+        }
+        if (equals == std::string::npos) {
+            error = text.find('=', at) == std::string::npos
+                        ? "expected 'COMMAND = ANSWER'"
+                        : "expected a blank before the '=' that ends the command (quote a "
+                          "command that holds one)";
+            return false;
+        }
+        entry.key = trim(text.substr(at, equals - at));
+        at = equals;
+    }
+    if (entry.key.empty()) {
+        error = "missing command before '='";
+        return false;
+    }
+
+    const std::string rest = trim(text.substr(at + 1));
+    if (rest.empty()) {
+        error = "missing answer after '=' (write \"\" for an empty text, null for no answer)";
+        return false;
+    }
+    if (rest[0] == '"') {
+        std::string::size_type quoteAt = 0;
+        std::string answer;
+        if (!readQuoted(rest, quoteAt, answer, error)) {
+            return false;
+        }
+        if (quoteAt != rest.size()) {
+            error = "unexpected text after the quoted answer";
+            return false;
+        }
+        entry.answer = answer;
+    } else if (rest == "null") {
+        entry.answer.reset();
+    } else {
+        entry.answer = rest;
+    }
+    return true;
+}
+
+bool readLine(std::istream& in, std::string& line) {
+    if (!std::getline(in, line)) {
+        return false;
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return true;
+}
+
+bool readAnswerTable(std::istream& in, const std::string& name, answer_table& table,
+                     std::string& error) {
+    std::string line;
+    int number = 0;
+    while (readLine(in, line)) {
+        ++number;
+        if (isComment(line)) {
+            continue;
+        }
+        if (trim(line) == "clear") {
+            table.clear();
+            continue;
+        }
+        answer_entry entry;
+        std::string problem;
+        if (!parseAnswer(line, entry, problem)) {
+            error = name + ":" + std::to_string(number) + ": " + problem;
+            return false;
+        }
+        table.set(entry);
+    }
+    return true;
+}
+
+bool parseSessionLine(const std::string& line, std::optional<session_step>& step,
+                      std::string& error) {
+    step.reset();
+    if (isComment(line)) {
+        return true;
+    }
+    const std::string trimmed = trim(line);
+    const std::string::size_type end = trimmed.find_first_of(" \t");
+    const std::string name = trimmed.substr(0, end);
+    const std::string rest = end == std::string::npos ? std::string() : trimmed.substr(end);
+
+    session_step parsed;
+    if (name == "answer") {
+        parsed.what = session_step::kind::answer;
+        if (trim(rest) == "clear") {
+            parsed.clearAnswers = true;
+        } else if (!parseAnswer(rest, parsed.answer, error)) {
+            return false;
+        }
+        step = parsed;
+        return true;
+    }
+
+    std::vector<word> words;
+    if (!splitWords(rest, words, error)) {
+        return false;
+    }
+    const std::size_t count = words.size();
+    auto usage = [&error](const char* form) {
+        error = std::string("usage: ") + form;
+        return false;
+    };
+    auto noNull = [&error](const word& text, const char* what) {
+        if (text.isNull()) {
+            error = std::string(what) + " cannot be null (write \"null\" for the text null)";
+            return false;
+        }
+        return true;
+    };
+
+    if (name == "create") {
+        parsed.what = session_step::kind::create;
+        if (count > 1) {
+            return usage("create [PATH]");
+        }
+        if (count == 1) {
+            if (!noNull(words[0], "the path")) {
+                return false;
+            }
+            parsed.text = words[0].text;
+        }
+    } else if (name == "button") {
+        parsed.what = session_step::kind::button;
+        if (count < 2 || count > 3) {
+            return usage("button PANEL ID [MESSAGE]");
+        }
+        for (const word& text : words) {
+            if (!noNull(text, "a button's panel, id and message")) {
+                return false;
+            }
+        }
+        parsed.text = words[0].text;
+        parsed.id = words[1].text;
+        parsed.message = count == 3 ? words[2].text : std::string();
+    } else if (name == "command" || name == "keep") {
+        parsed.what = name == "command" ? session_step::kind::command : session_step::kind::keep;
+        if (count != 1) {
+            return usage(name == "command" ? "command TEXT (\"\" for the empty text, null for none)"
+                                           : "keep TEXT (\"\" for the empty text, null for none)");
+        }
+        parsed.textNull = words[0].isNull();
+        parsed.text = parsed.textNull ? std::string() : words[0].text;
+    } else if (name == "release" || name == "destroy") {
+        parsed.what = name == "release" ? session_step::kind::release : session_step::kind::destroy;
+        if (count != 0) {
+            return usage(name == "release" ? "release" : "destroy");
+        }
+    } else if (name == "timer") {
+        parsed.what = session_step::kind::timer;
+        if (count != 1) {
+            return usage("timer ID");
+        }
+        if (!readInt(words[0], parsed.number)) {
+            error = "the timer id must be a 32-bit integer, got '" + words[0].text + "'";
+            return false;
+        }
+    } else if (name == "event") {
+        parsed.what = session_step::kind::event;
+        if (count < 1 || count > 2) {
+            return usage("event CODE [VALUE]");
+        }
+        if (!readInt(words[0], parsed.number)) {
+            error = "the event code must be a 32-bit integer, got '" + words[0].text + "'";
+            return false;
+        }
+        if (count == 2 && !readValue(words[1], parsed.value)) {
+            error = "the event value must be an integer that fits a pointer, got '" +
+                    words[1].text + "'";
+            return false;
+        }
+        if (parsed.number == kova_host_button) {
+            error = "code 2 carries a button record: use button PANEL ID [MESSAGE]";
+            return false;
+        }
+        if ((parsed.number == kova_host_command || parsed.number == kova_host_release) &&
+            parsed.value != 0) {
+            error = "code " + std::to_string(parsed.number) +
+                    " carries a text, so its only raw value is 0 (null): use command, keep "
+                    "or release";
+            return false;
+        }
+    } else {
+        error = "unknown command '" + name +
+                "' (expected create, button, command, keep, release, timer, event, answer or "
+                "destroy)";
+        return false;
+    }
+    step = parsed;
+    return true;
+}
+
+bool session_order::check(const session_step& step, std::string& error) {
+    switch (step.what) {
+    case session_step::kind::answer:
+        return true;
+    case session_step::kind::create:
+        if (alive_) {
+            error = "a component exists already: destroy it first";
+            return false;
+        }
+        alive_ = true;
+        return true;
+    case session_step::kind::destroy:
+        if (!alive_) {
+            error = "no component to destroy: create one first";
+            return false;
+        }
+        alive_ = false;
+        return true;
+    default:
+        if (!alive_) {
+            error = "no component: create one first";
+            return false;
+        }
+        return true;
+    }
+}
+
+const char* demonstrationSession() {
+    return "# The lights panel at work: what a panel host does with Corvane in one session.\n"
+           "# Created with the path panels, it looks up its four light circuits and shows\n"
+           "# panels/p1.kova_ui as panel 1.\n"
+           "create panels\n"
+           "# Odd buttons switch a circuit on, even ones off.\n"
+           "button 1 SW1\n"
+           "button 1 SW2\n"
+           "button 1 SW3\n"
+           "button 1 SW4\n"
+           "button 1 SW5\n"
+           "button 1 SW6\n"
+           "button 1 SW7\n"
+           "button 1 SW8\n"
+           "# Properties: read myParam, set it, read it again; set the instance name; list\n"
+           "# what the component understands.\n"
+           "command return=all\n"
+           "command myParam=studio\n"
+           "command return=myParam\n"
+           "command instance=StA\n"
+           "command _events\n"
+           "command _commands\n"
+           "# A timer tick ends its timer.\n"
+           "timer 5\n"
+           "# Destruction tells the host the component is going.\n"
+           "destroy\n";
+}
+
+} // namespace kova_host

@@ -1,0 +1,44 @@
+// Running a session script against a component module, through the recording host.
+#pragma once
+
+#include "recording_host.h"
+#include "script.h"
+#include "trace.h"
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace kova_host {
+
+class session_runner {
+public:
+    session_runner(kova_component_factory factory, answer_table answers, trace_writer& trace);
+    ~session_runner();
+    session_runner(const session_runner&) = delete;
+    session_runner& operator=(const session_runner&) = delete;
+
+    // Runs one step, which session_order has let through. Returns false when the session
+    // cannot go on (the module gave no component).
+    bool run(const session_step& step);
+    // Ends the session: a component still alive is destroyed, as a host would on closing.
+    void finish();
+    // Breaches recorded so far, by every host of the session.
+    std::size_t breaches() const;
+
+private:
+    recording_host& host() { return *hosts_.back(); }
+    void releaseKept();
+
+    kova_component_factory factory_;
+    answer_table answers_;
+    trace_writer& trace_;
+    // One recording host for each component created; each lives to the end of the session, so
+    // a component that calls its host after destruction still meets one that records it.
+    std::vector<std::unique_ptr<recording_host>> hosts_;
+    kova_client_callback* component_ = nullptr;
+    std::vector<char*> kept_;
+    std::size_t failures_ = 0;
+};
+
+} // namespace kova_host
