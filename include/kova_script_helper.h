@@ -68,8 +68,9 @@ protected:
     void endTimer(int id);
     // AS: tells the host the component is going; sent by the destructor.
     void announceClose();
-    // Writes format, with its markers %1 to %9 replaced by a1 to a9 in one pass, to the debug
-    // output. No line end is added.
+    // Writes format to the debug output, its markers replaced in one pass as nine arg() calls
+    // would: the lowest marker number in it takes a1, the next a2, and so on (%1 to %9 take a1
+    // to a9 when none is missing). A marker inside an argument stays as it is. No line end.
     void debugMessage(const kova_string& format, const kova_string& a1, const kova_string& a2,
                       const kova_string& a3, const kova_string& a4, const kova_string& a5,
                       const kova_string& a6, const kova_string& a7, const kova_string& a8,
