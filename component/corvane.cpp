@@ -14,8 +14,9 @@ void Corvane::onButton(buttonEvent* event) {
     if (!(event->panel() == 1)) {
         return;
     }
+    static const kova_string switchPrefix("SW");
     const kova_string id = event->id();
-    if (!id.startsWith("SW")) {
+    if (!id.startsWith(switchPrefix)) {
         return;
     }
     // Odd buttons switch their circuit on, even ones off.

@@ -82,10 +82,24 @@ kova_string::kova_string() : data_(inline_), length_(0), capacity_(inlineCapacit
     inline_[0] = '\0';
 }
 
-kova_string::kova_string(const char* text) : kova_string() {
-    if (text != nullptr) {
-        assign(text, static_cast<unsigned>(std::strlen(text)));
+kova_string::kova_string(const char* text) : data_(inline_), length_(0), capacity_(inlineCapacity) {
+    if (text == nullptr) {
+        inline_[0] = '\0';
+        return;
     }
+    // Short texts (ids, command words, short answers) are copied straight into the object while
+    // they are measured; only a longer one takes the general path.
+    unsigned n = 0;
+    while (n <= inlineCapacity) {
+        inline_[n] = text[n];
+        if (text[n] == '\0') {
+            length_ = n;
+            return;
+        }
+        ++n;
+    }
+    inline_[0] = '\0';
+    assign(text, static_cast<unsigned>(std::strlen(text)));
 }
 
 kova_string::kova_string(const kova_string& other) : kova_string() {
