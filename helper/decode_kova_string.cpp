@@ -1,32 +1,20 @@
 // decodeKOVAString: splits a host answer into blank-separated, optionally quoted words.
 #include "decodeKOVAString.h"
 
+#include "owned_text.h"
+
 #include <cstdlib>
-#include <cstring>
-
-namespace {
-
-// What every token entry without a word points at.
-const char emptyText[] = "";
-
-} // namespace
 
 decodeKOVAString::decodeKOVAString(const char* text, char quoteChar)
     : count(0), buffer(nullptr), quote(quoteChar) {
     for (const char*& entry : token) {
-        entry = emptyText;
+        entry = kova_empty_text;
     }
-    if (text == nullptr || text[0] == '\0') {
-        return;
-    }
-
-    const std::size_t length = std::strlen(text);
-    buffer = static_cast<char*>(std::malloc(length + 1));
+    std::size_t length = 0;
+    buffer = kova_copy_text(text, &length);
     if (buffer == nullptr) {
-        // Out of memory: the object reads like one built from a null text.
         return;
     }
-    std::memcpy(buffer, text, length + 1);
 
     // Separators and quotes are overwritten with NUL as they are met; a word starts wherever
     // the character before it was just cut off. count numbers the words after token[0], which

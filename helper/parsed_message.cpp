@@ -1,32 +1,21 @@
 // parsedMessage: cuts a command text into command, dot-separated sub-fields and value.
 #include "kova_records.h"
 
+#include "owned_text.h"
+
 #include <cstdlib>
-#include <cstring>
-
-namespace {
-
-// What every field the parse does not fill points at.
-const char emptyText[] = "";
-
-} // namespace
 
 parsedMessage::parsedMessage(const char* text)
-    : command(emptyText), value(emptyText), subCount(0), hasValue(false), buffer(nullptr) {
+    : command(kova_empty_text), value(kova_empty_text), subCount(0), hasValue(false),
+      buffer(nullptr) {
     for (const char*& field : sub) {
-        field = emptyText;
+        field = kova_empty_text;
     }
-    if (text == nullptr || text[0] == '\0') {
-        return;
-    }
-
-    const std::size_t length = std::strlen(text);
-    buffer = static_cast<char*>(std::malloc(length + 1));
+    std::size_t length = 0;
+    buffer = kova_copy_text(text, &length);
     if (buffer == nullptr) {
-        // Out of memory: the record reads like one built from a null text.
         return;
     }
-    std::memcpy(buffer, text, length + 1);
 
     // Each '.' and the first '=' end the text before them. The scan stops at the '=' or once
     // all sub-fields are taken, so further dots and '=' stay in the last field unchanged.
