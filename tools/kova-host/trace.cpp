@@ -7,12 +7,14 @@ namespace kova_host {
 
 namespace {
 
-// The escapes of quoteText, without the quotes; a command text reads best bare.
-std::string escapeText(const std::string& text, bool quotes) {
+// How a text is escaped: for the plain trace (with or without its double quotes), or for JSON.
+enum class escaping { bare, quoted, json };
+
+std::string escapeText(const std::string& text, escaping style) {
     std::string out;
     for (const char c : text) {
         const unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '\\' || (quotes && c == '"')) {
+        if (c == '\\' || (style != escaping::bare && c == '"')) {
             out += '\\';
             out += c;
         } else if (c == '\n') {
@@ -23,7 +25,7 @@ std::string escapeText(const std::string& text, bool quotes) {
             out += "\\t";
         } else if (byte < 32 || byte > 126) {
             char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+            std::snprintf(hex, sizeof hex, style == escaping::json ? "\\u%04x" : "\\x%02x", byte);
             out += hex;
         } else {
             out += c;
@@ -49,31 +51,11 @@ std::string hexValue(std::uintptr_t value) {
 } // namespace
 
 std::string quoteText(const std::string& text) {
-    return "\"" + escapeText(text, true) + "\"";
+    return "\"" + escapeText(text, escaping::quoted) + "\"";
 }
 
 std::string jsonText(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (byte < 32 || byte > 126) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
+    return "\"" + escapeText(text, escaping::json) + "\"";
 }
 
 void trace_writer::line(const std::string& text) {
@@ -136,7 +118,7 @@ void trace_writer::step(const session_step& step, bool endOfSession) {
             const std::string answer = isNull ? std::string() : *step.answer.answer;
             line(json_ ? "{\"op\":\"answers\",\"key\":" + jsonText(step.answer.key) +
                              ",\"answer\":" + jsonOrNull(answer, isNull) + at + "}"
-                       : "   answer for " + escapeText(step.answer.key, false) + " now " +
+                       : "   answer for " + escapeText(step.answer.key, escaping::bare) + " now " +
                              textOrNull(answer, isNull));
         }
         break;
@@ -169,7 +151,7 @@ void trace_writer::record(const host_record& entry) {
                  ",\"answer\":" + jsonOrNull(entry.answer, entry.answerNull) + "}");
             break;
         }
-        std::string text = "<- " + escapeText(entry.text, false);
+        std::string text = "<- " + escapeText(entry.text, escaping::bare);
         if (text.size() < 36) {
             text.append(36 - text.size(), ' ');
         }
@@ -188,7 +170,7 @@ void trace_writer::record(const host_record& entry) {
         break;
     case kind::breach:
         line(json_ ? "{\"op\":\"breach\",\"expected\":" + jsonText(entry.text) + "}"
-                   : "!! contract breach: " + escapeText(entry.text, false));
+                   : "!! contract breach: " + escapeText(entry.text, escaping::bare));
         break;
     }
 }
