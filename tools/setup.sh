@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, when it is missing (Debian; run as root).
+#   tools/setup.sh          the native build and its tests
+#   tools/setup.sh win32    also the MinGW-w64 cross compiler, 32-bit Wine, clang and lld
+#   tools/setup.sh fuzz     also clang with its sanitizer and libFuzzer runtimes, and valgrind
+# The words can be combined: tools/setup.sh win32 fuzz
+set -euo pipefail
+
+need=()
+have() { command -v "$1" >/dev/null 2>&1; }
+installed() { dpkg -s "$1" >/dev/null 2>&1; }
+
+have cmake || need+=(cmake)
+have ninja || need+=(ninja-build)
+have g++ || need+=(g++)
+[ -f /usr/lib/x86_64-linux-gnu/cmake/GTest/GTestConfig.cmake ] || need+=(libgtest-dev libgmock-dev)
+[ -f /usr/lib/x86_64-linux-gnu/cmake/benchmark/benchmarkConfig.cmake ] || need+=(libbenchmark-dev)
+
+win32=0
+for word in "$@"; do
+    case "$word" in
+    win32)
+        win32=1
+        [ -d /usr/src/googletest ] || need+=(googletest)
+        have i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686)
+        have wine || need+=(wine)
+        installed wine32:i386 || need+=(wine32:i386)
+        have clang++ || need+=(clang)
+        have lld-link || need+=(lld)
+        have llvm-dlltool || need+=(llvm)
+        ;;
+    fuzz)
+        have clang++ || need+=(clang)
+        installed libclang-rt-14-dev || need+=(libclang-rt-14-dev)
+        have valgrind || need+=(valgrind)
+        ;;
+    *)
+        echo "setup.sh: unknown word $word (expected win32 or fuzz)" >&2
+        exit 2
+        ;;
+    esac
+done
+
+if [ ${#need[@]} -gt 0 ]; then
+    echo "setup: installing ${need[*]}"
+    if [ "$win32" = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+        dpkg --add-architecture i386
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq "${need[@]}"
+fi
