@@ -1,0 +1,31 @@
+# Cross build for 32-bit Windows with MinGW-w64 (Debian's g++-mingw-w64-i686).
+#
+# The -posix compiler variants give the C++ library its threads (GoogleTest needs them). The
+# GCC runtime, the C++ library and winpthread are linked statically into every module, so that
+# the DLLs import nothing but each other and system DLLs. Programs built here run under Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(KOVA_MINGW_TRIPLE i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${KOVA_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${KOVA_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${KOVA_MINGW_TRIPLE}-windres)
+set(CMAKE_OBJDUMP ${KOVA_MINGW_TRIPLE}-objdump CACHE FILEPATH "")
+set(CMAKE_STRIP ${KOVA_MINGW_TRIPLE}-strip CACHE FILEPATH "")
+
+set(CMAKE_FIND_ROOT_PATH /usr/${KOVA_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# -static makes the linker take libgcc, libstdc++ and libwinpthread from their archives; import
+# libraries (the system's and kova_string's) are archives too and still link as imports.
+foreach(kind EXE SHARED MODULE)
+    set(CMAKE_${kind}_LINKER_FLAGS_INIT "-static")
+endforeach()
+
+find_program(KOVA_WINE wine)
+if(KOVA_WINE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${KOVA_WINE})
+endif()

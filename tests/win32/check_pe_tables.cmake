@@ -1,0 +1,108 @@
+# Reads the tables of a Windows module with the cross objdump and checks them.
+#
+#   cmake -DOBJDUMP=<objdump> -DMODULE=<dll> -DCHECK=imports -DALLOWED=<dll,...>
+#         [-DREQUIRED=<dll,...>] -P check_pe_tables.cmake
+#       the module imports only from ALLOWED (compared without case), and from each of REQUIRED
+#   cmake -DOBJDUMP=<objdump> -DMODULE=<dll> -DCHECK=exports -DEXPORTS=<name,...>
+#         -DDLL_NAME=<name> -P check_pe_tables.cmake
+#       the export table names exactly EXPORTS, undecorated, and the module calls itself DLL_NAME
+#   cmake -DSTRIP=<strip> -DMODULE=<dll> -DCHECK=signature -DPREFIX=<text> -DPATTERN=<regex>
+#         -DWORK=<file> -P check_pe_tables.cmake
+#       a stripped copy of the module (written to WORK) still holds a NUL-terminated text that
+#       starts with PREFIX and matches PATTERN as a whole
+cmake_minimum_required(VERSION 3.25)
+
+# Lists come comma-separated, which survives the command line.
+foreach(list ALLOWED REQUIRED EXPORTS)
+    string(REPLACE "," ";" ${list} "${${list}}")
+endforeach()
+
+function(read_private_headers out)
+    execute_process(COMMAND "${OBJDUMP}" -p "${MODULE}"
+        OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${OBJDUMP} -p failed on ${MODULE}: ${errors}")
+    endif()
+    set(${out} "${listing}" PARENT_SCOPE)
+endfunction()
+
+function(fail text)
+    message(FATAL_ERROR "${MODULE}: ${text}")
+endfunction()
+
+if(CHECK STREQUAL "imports")
+    read_private_headers(listing)
+    string(REGEX MATCHALL "DLL Name: [^\n]+" entries "${listing}")
+    set(imports)
+    foreach(entry IN LISTS entries)
+        string(REGEX REPLACE "^DLL Name: *" "" dll "${entry}")
+        string(STRIP "${dll}" dll)
+        list(APPEND imports "${dll}")
+    endforeach()
+    if(NOT imports)
+        fail("no import table found")
+    endif()
+    message(STATUS "imports: ${imports}")
+    string(TOLOWER "${ALLOWED}" allowed)
+    foreach(dll IN LISTS imports)
+        string(TOLOWER "${dll}" lower)
+        if(NOT lower IN_LIST allowed)
+            fail("imports ${dll}, which is not one of ${ALLOWED}")
+        endif()
+    endforeach()
+    string(TOLOWER "${imports}" lower_imports)
+    foreach(dll IN LISTS REQUIRED)
+        string(TOLOWER "${dll}" lower)
+        if(NOT lower IN_LIST lower_imports)
+            fail("does not import ${dll}")
+        endif()
+    endforeach()
+
+elseif(CHECK STREQUAL "exports")
+    read_private_headers(listing)
+    if(NOT listing MATCHES "\nName[ \t]+[0-9a-fA-F]+ ([^\n]+)")
+        fail("no export directory found")
+    endif()
+    set(name "${CMAKE_MATCH_1}")
+    if(NOT name STREQUAL DLL_NAME)
+        fail("its export directory names it ${name}, not ${DLL_NAME}")
+    endif()
+    if(NOT listing MATCHES "\\[Ordinal/Name Pointer\\] Table\n(([ \t]+\\[[ 0-9]+\\][^\n]*\n)*)")
+        fail("no export name table found")
+    endif()
+    # One name a line after its index in brackets (which CMake lists must not see).
+    string(REGEX REPLACE "[ \t]*\\[ *[0-9]+\\][ \t]*" "" names "${CMAKE_MATCH_1}")
+    string(STRIP "${names}" names)
+    string(REPLACE "\n" ";" exports "${names}")
+    message(STATUS "exports: ${exports}")
+    if(NOT exports STREQUAL EXPORTS)
+        fail("exports [${exports}], expected exactly [${EXPORTS}]")
+    endif()
+
+elseif(CHECK STREQUAL "signature")
+    file(COPY_FILE "${MODULE}" "${WORK}")
+    execute_process(COMMAND "${STRIP}" --strip-all "${WORK}"
+        ERROR_VARIABLE errors RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${STRIP} failed on ${WORK}: ${errors}")
+    endif()
+    file(SIZE "${MODULE}" before)
+    file(SIZE "${WORK}" after)
+    message(STATUS "stripped ${before} bytes to ${after}")
+    string(LENGTH "${PREFIX}" prefix_length)
+    file(STRINGS "${WORK}" found REGEX "^KOVA_SIG" LENGTH_MINIMUM ${prefix_length})
+    set(matched "")
+    foreach(text IN LISTS found)
+        string(FIND "${text}" "${PREFIX}" at)
+        if(at EQUAL 0 AND text MATCHES "${PATTERN}")
+            set(matched "${text}")
+        endif()
+    endforeach()
+    if(matched STREQUAL "")
+        fail("the stripped module holds no signature text starting ${PREFIX} (found: ${found})")
+    endif()
+    message(STATUS "signature: ${matched}")
+
+else()
+    message(FATAL_ERROR "CHECK must be imports, exports or signature")
+endif()
