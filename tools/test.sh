@@ -4,14 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=$(nproc 2>/dev/null || echo 2)
-
 tools/setup.sh win32
 
+jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset native
 cmake --build --preset native -j "$jobs"
 ctest --preset native -j "$jobs"
 
-cmake --preset win32
-cmake --build --preset win32 -j "$jobs"
-ctest --preset win32 -j "$jobs"
+tools/test-win32.sh
