@@ -1,10 +1,10 @@
-// The lights panel module, driven end to end as a host drives it: loaded with dlopen, created
-// through its exported entry point and reached only through kova_client_callback.
+// The lights panel module, driven end to end as a host drives it: loaded as a module (dlopen,
+// or LoadLibrary under Windows), created through its exported entry point and reached only
+// through kova_client_callback.
+#include "component_module.h"
 #include "recording_host.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <climits>
 #include <cstdint>
@@ -21,15 +21,25 @@ const char* const pcrProdLookup = "SD 'StA PCR Prod Lights'";
 const char* const scrHouseLookup = "SD 'StA SCR House Lights'";
 const char* const scrProdLookup = "SD 'StA SCR Prod Lights'";
 
+// Where the module under test is: named by the build natively, beside the test program (as a
+// host deploys it) under Windows.
+std::string modulePath() {
+#if defined(KOVA_COMPONENT_PATH)
+    return KOVA_COMPONENT_PATH;
+#else
+    return kova_beside_executable(kova_component_module_name());
+#endif
+}
+
 // The module's entry point, looked up once by name as a host does.
 kova_component_factory entryPoint() {
     static const kova_component_factory factory = [] {
-        void* module = dlopen(KOVA_COMPONENT_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr) {
-            ADD_FAILURE() << "dlopen: " << dlerror();
-            return kova_component_factory{};
+        std::string error;
+        const kova_component_factory found = kova_load_component_module(modulePath(), error);
+        if (found == nullptr) {
+            ADD_FAILURE() << error;
         }
-        return reinterpret_cast<kova_component_factory>(dlsym(module, "load_kova_client_script"));
+        return found;
     }();
     return factory;
 }

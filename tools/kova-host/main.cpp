@@ -189,7 +189,7 @@ int runValidate(const std::vector<std::string>& args) {
         return 0;
     }
     if (options.module.empty()) {
-        options.module = besideExecutable(defaultModuleName());
+        options.module = kova_beside_executable(kova_component_module_name());
     }
     return validate(options);
 }
@@ -283,10 +283,10 @@ int runSession(const std::vector<std::string>& args) {
     }
 
     if (module.empty()) {
-        module = besideExecutable(defaultModuleName());
+        module = kova_beside_executable(kova_component_module_name());
     }
     std::string error;
-    const kova_component_factory factory = loadModule(module, error);
+    const kova_component_factory factory = kova_load_component_module(module, error);
     if (factory == nullptr) {
         std::fprintf(stderr, "kova-host: %s\n", error.c_str());
         return 2;
@@ -337,7 +337,7 @@ int run(const std::vector<std::string>& args) {
         return runCheck(args[1], args[5], seed);
     }
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        const std::string module = defaultModuleName();
+        const std::string module = kova_component_module_name();
         std::printf(helpText, module.c_str(), module.c_str());
         return 0;
     }

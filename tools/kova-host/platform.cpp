@@ -22,54 +22,9 @@ extern char** environ;
 
 namespace kova_host {
 
-namespace {
-
-const char* const entryPoint = "load_kova_client_script";
-
-std::string directoryOf(const std::string& path) {
-    const std::string::size_type slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-} // namespace
-
-std::string besideExecutable(const std::string& file) {
-    return directoryOf(ownExecutable()) + file;
-}
+namespace {} // namespace
 
 #if defined(_WIN32)
-
-const char* defaultModuleName() {
-    return "Corvane.dll";
-}
-
-std::string ownExecutable() {
-    char buffer[MAX_PATH * 4];
-    const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-    if (length == 0 || length >= sizeof buffer) {
-        return std::string();
-    }
-    return std::string(buffer, length);
-}
-
-kova_component_factory loadModule(const std::string& path, std::string& error) {
-    // A full path lets the module's own directory be searched for the DLLs it imports
-    // (kova_string.dll beside Corvane.dll).
-    char full[MAX_PATH * 4];
-    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    const std::string file = length > 0 && length < sizeof full ? std::string(full) : path;
-    HMODULE module = LoadLibraryExA(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (module == nullptr) {
-        error = "cannot load '" + path + "' (error " + std::to_string(GetLastError()) + ")";
-        return nullptr;
-    }
-    FARPROC symbol = GetProcAddress(module, entryPoint);
-    if (symbol == nullptr) {
-        error = "'" + path + "' does not export " + entryPoint;
-        return nullptr;
-    }
-    return reinterpret_cast<kova_component_factory>(reinterpret_cast<void (*)()>(symbol));
-}
 
 namespace {
 
@@ -148,7 +103,7 @@ LONG WINAPI endOnException(EXCEPTION_POINTERS* info) {
 
 child_outcome runSelf(const std::vector<std::string>& args, double timeoutSeconds) {
     child_outcome outcome;
-    const std::string exe = ownExecutable();
+    const std::string exe = kova_own_executable();
     std::string commandLine = quoteArgument(exe);
     for (const std::string& arg : args) {
         commandLine += " " + quoteArgument(arg);
@@ -226,36 +181,6 @@ bool standardInputIsTerminal() {
 
 #else
 
-const char* defaultModuleName() {
-    return "Corvane.so";
-}
-
-std::string ownExecutable() {
-    char buffer[4096];
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) {
-        return std::string();
-    }
-    return std::string(buffer, static_cast<std::size_t>(length));
-}
-
-kova_component_factory loadModule(const std::string& path, std::string& error) {
-    // dlopen searches the library path for a bare name; a module is a file named here.
-    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-        const char* reason = dlerror();
-        error = "cannot load '" + path + "': " + (reason != nullptr ? reason : "unknown error");
-        return nullptr;
-    }
-    void* symbol = dlsym(module, entryPoint);
-    if (symbol == nullptr) {
-        error = "'" + path + "' does not export " + entryPoint;
-        return nullptr;
-    }
-    return reinterpret_cast<kova_component_factory>(symbol);
-}
-
 namespace {
 
 std::string describeSignal(int signal) {
@@ -312,7 +237,7 @@ void describeStatus(int status, child_outcome& outcome) {
 
 child_outcome runSelf(const std::vector<std::string>& args, double timeoutSeconds) {
     child_outcome outcome;
-    const std::string exe = ownExecutable();
+    const std::string exe = kova_own_executable();
     std::vector<std::string> words;
     words.push_back(exe);
     words.insert(words.end(), args.begin(), args.end());

@@ -1,29 +1,16 @@
-// What kova-host needs from the operating system: loading a component module, finding its own
-// executable, and running itself again as a child process with a time limit.
+// What kova-host needs from the operating system beyond loading a component module (see
+// component_module.h): running itself again as a child process with a time limit.
 //
 // platform.cpp is the only file that differs between the native build (dlopen, posix_spawn) and
 // the Windows build (LoadLibrary, CreateProcess).
 #pragma once
 
-#include "recording_host.h"
+#include "component_module.h"
 
 #include <string>
 #include <vector>
 
 namespace kova_host {
-
-// The file name of the lights panel module on this platform: Corvane.so or Corvane.dll.
-const char* defaultModuleName();
-
-// The full path of the running executable, or empty when it cannot be found.
-std::string ownExecutable();
-
-// The path of file in the directory of the running executable.
-std::string besideExecutable(const std::string& file);
-
-// Loads a component module and resolves load_kova_client_script. The module stays loaded until
-// the process ends. On failure returns null and sets error.
-kova_component_factory loadModule(const std::string& path, std::string& error);
 
 // How a child process ended.
 struct child_outcome {

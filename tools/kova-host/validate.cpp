@@ -706,7 +706,8 @@ int runCheck(const std::string& name, const std::string& module, std::uint64_t s
         check = entry.name == name ? &entry : check;
     }
     std::string error;
-    const kova_component_factory factory = check != nullptr ? loadModule(module, error) : nullptr;
+    const kova_component_factory factory =
+        check != nullptr ? kova_load_component_module(module, error) : nullptr;
     if (check == nullptr) {
         reason = "no check named '" + name + "'";
     } else if (factory == nullptr) {
