@@ -14,9 +14,8 @@ void Corvane::onButton(buttonEvent* event) {
     if (!(event->panel() == 1)) {
         return;
     }
-    static const kova_string switchPrefix("SW");
     const kova_string id = event->id();
-    if (!id.startsWith(switchPrefix)) {
+    if (!id.startsWith("SW")) {
         return;
     }
     // Odd buttons switch their circuit on, even ones off.

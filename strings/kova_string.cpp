@@ -247,6 +247,14 @@ bool kova_string::startsWith(const kova_string& prefix) const {
     return prefix.length_ <= length_ && std::memcmp(data_, prefix.data_, prefix.length_) == 0;
 }
 
+bool kova_string::startsWith(const char* prefix) const {
+    if (prefix == nullptr) {
+        return true;
+    }
+    const std::size_t length = std::strlen(prefix);
+    return length <= length_ && std::memcmp(data_, prefix, length) == 0;
+}
+
 kova_string kova_string::arg(const kova_string& replacement) const {
     // First pass: how often each marker %1 to %9 occurs. The NUL at data_[length_] keeps the
     // look-ahead inside the text.

@@ -54,6 +54,7 @@ public:
     int toInt() const;
     int firstInt() const;
     bool startsWith(const kova_string& prefix) const;
+    bool startsWith(const char* prefix) const; // the same, without building a string
     kova_string arg(const kova_string& replacement) const;
     int split(char separator, kova_string& left, kova_string& right) const;
 
@@ -75,7 +76,7 @@ private:
 
     static constexpr unsigned inlineCapacity = 15;
 
-    char* data_;        // points at inline_ or at a heap block of capacity_ + 1 bytes
+    char* data_; // points at inline_ or at a heap block of capacity_ + 1 bytes
     unsigned length_;
     unsigned capacity_; // characters that fit before the NUL
     char inline_[inlineCapacity + 1];
@@ -84,8 +85,12 @@ private:
 KOVA_STRING_API kova_string operator+(const kova_string& left, const kova_string& right);
 KOVA_STRING_API kova_string operator+(const kova_string& left, const char* right);
 KOVA_STRING_API kova_string operator+(const char* left, const kova_string& right);
-inline bool operator==(const char* left, const kova_string& right) { return right == left; }
-inline bool operator!=(const char* left, const kova_string& right) { return right != left; }
+inline bool operator==(const char* left, const kova_string& right) {
+    return right == left;
+}
+inline bool operator!=(const char* left, const kova_string& right) {
+    return right != left;
+}
 
 class kova_stringlist;
 

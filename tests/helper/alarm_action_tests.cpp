@@ -115,6 +115,13 @@ TEST_F(alarm_action_tests, NoControlsListedSendsNothingMore) {
     }
 }
 
+TEST_F(alarm_action_tests, EmptyIdInTheListIsAControlLikeAnyOther) {
+    host.setAnswer("XI", std::string("alm_1,,alm_2"));
+    EXPECT_EQ(apply("7"),
+              (strings{list, alarmText("alm_1", "7"), valueText("alm_1", "7"), alarmText("", "7"),
+                       valueText("", "7"), alarmText("alm_2", "7"), valueText("alm_2", "7")}));
+}
+
 TEST(alarm_actions_without_host, SendNothingAndDoNotFail) {
     test_component component(nullptr, "");
     component.applyAlarmAction("ack");

@@ -166,6 +166,8 @@ TEST_F(host_command_tests, TextGetReadsTheRequestedValue) {
         {"Value", std::string("value=3"), "", diagnostic("value", "Value", "value=3")},
         {"value", std::string("alarm=3"), "", diagnostic("alarm", "value", "alarm=3")},
         {"value", std::string("3"), "", diagnostic("3", "value", "3")},
+        {"value", std::string(""), "", diagnostic("", "value", "")},
+        {"all", std::string(""), "", ""},
         {"value", std::nullopt, "", ""},
     };
     for (const read_case& c : cases) {

@@ -231,6 +231,10 @@ TEST(KovaStringCompare, EqualityAndStartsWithAreCaseSensitiveAndExact) {
     EXPECT_FALSE(s.startsWith("sw"));
     EXPECT_FALSE(s.startsWith("SW3x"));
     EXPECT_FALSE(kova_string().startsWith("S"));
+    EXPECT_TRUE(s.startsWith(static_cast<const char*>(nullptr)));
+    EXPECT_TRUE(s.startsWith(kova_string("SW")));
+    EXPECT_FALSE(s.startsWith(kova_string("sw")));
+    EXPECT_FALSE(s.startsWith(kova_string("SW3x")));
 }
 
 TEST(KovaStringCompare, EqualsIntOnlyForTheExactDecimalText) {
