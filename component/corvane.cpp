@@ -1,5 +1,16 @@
 #include "corvane.h"
 
+namespace {
+
+// An answer that is a list, here of one item, its items joined with line feeds.
+kova_string listAnswer(const kova_string& item) {
+    kova_stringlist list;
+    list << item;
+    return list.toString('\n');
+}
+
+} // namespace
+
 Corvane::Corvane(kova_client_callback* host, const char* path) : kova_script_helper(host, path) {
     // Each lookup clears device first, so device ends as the device of the last one; the four
     // circuits sit on one device.
@@ -18,35 +29,14 @@ void Corvane::onButton(buttonEvent* event) {
     if (!id.startsWith("SW")) {
         return;
     }
-    // Odd buttons switch their circuit on, even ones off.
-    switch (id.firstInt()) {
-    case 1:
-        switchOutput(device, true, pcrHouse, false);
-        break;
-    case 2:
-        switchOutput(device, false, pcrHouse, false);
-        break;
-    case 3:
-        switchOutput(device, true, pcrProd, false);
-        break;
-    case 4:
-        switchOutput(device, false, pcrProd, false);
-        break;
-    case 5:
-        switchOutput(device, true, scrHouse, false);
-        break;
-    case 6:
-        switchOutput(device, false, scrHouse, false);
-        break;
-    case 7:
-        switchOutput(device, true, scrProd, false);
-        break;
-    case 8:
-        switchOutput(device, false, scrProd, false);
-        break;
-    default:
-        break;
+    // SW1 and SW2 switch the PCR house lights on and off, SW3 and SW4 the PCR production
+    // lights, SW5 and SW6 the SCR house lights, SW7 and SW8 the SCR production lights.
+    const int n = id.firstInt();
+    if (n < 1 || n > 8) {
+        return;
     }
+    const int circuits[] = {pcrHouse, pcrProd, scrHouse, scrProd};
+    switchOutput(device, n % 2 == 1, circuits[(n - 1) / 2], false);
 }
 
 int Corvane::onHostEvent1(hostEventRef*) {
@@ -59,9 +49,7 @@ kova_string Corvane::onHostCommand(commandEvent* event) {
 
     if (command == "return") {
         if (value == "all") {
-            kova_stringlist list;
-            list << kova_string("myParam=%1").arg(myParam);
-            return list.toString('\n');
+            return listAnswer(kova_string("myParam=%1").arg(myParam));
         }
         if (value == "myParam") {
             // Joined directly rather than through "%1=%2", so that value and the parameter
@@ -79,14 +67,10 @@ kova_string Corvane::onHostCommand(commandEvent* event) {
         return kova_string();
     }
     if (command == "_events") {
-        kova_stringlist list;
-        list << kova_string("notify=*");
-        return list.toString('\n');
+        return listAnswer("notify=*");
     }
     if (command == "_commands") {
-        kova_stringlist list;
-        list << kova_string("myParam=[value]");
-        return list.toString('\n');
+        return listAnswer("myParam=[value]");
     }
     return kova_string();
 }

@@ -17,6 +17,13 @@ namespace {
 // needs no heap memory. The longest GS text, "GS -2147483648 -2147483648 1 1", is 30 characters.
 constexpr int numberCommandSize = 32;
 
+// Appends a blank and then word between single quotes, as it stands.
+void appendQuoted(kova_string& text, const kova_string& word) {
+    text += " '";
+    text += word;
+    text += '\'';
+}
+
 } // namespace
 
 char* kova_script_helper::send(const char* text) {
@@ -37,9 +44,9 @@ bool kova_script_helper::showPanel(const kova_string& panel, const kova_string& 
     if (host == nullptr) {
         return true;
     }
-    kova_string text("PS '");
-    text += panel;
-    text += "' '";
+    kova_string text("PS");
+    appendQuoted(text, panel);
+    text += " '";
     if (panelPath.length() != 0) {
         text += panelPath;
         text += '/';
@@ -47,9 +54,7 @@ bool kova_script_helper::showPanel(const kova_string& panel, const kova_string& 
     text += file;
     text += '\'';
     if (extra.length() != 0) {
-        text += " '";
-        text += extra;
-        text += '\'';
+        appendQuoted(text, extra);
     }
     return send(text) != nullptr;
 }
@@ -63,11 +68,9 @@ void kova_script_helper::textSet(const kova_string& name, const kova_string& val
     text += name;
     text += '=';
     text += value;
-    text += "' '";
-    text += panel;
-    text += "' '";
-    text += control;
     text += '\'';
+    appendQuoted(text, panel);
+    appendQuoted(text, control);
     send(text);
 }
 
@@ -77,13 +80,10 @@ void kova_script_helper::textGet(const kova_string& name, const kova_string& pan
         out = "";
         return;
     }
-    kova_string text("TG '");
-    text += panel;
-    text += "' '";
-    text += control;
-    text += "' '";
-    text += name;
-    text += '\'';
+    kova_string text("TG");
+    appendQuoted(text, panel);
+    appendQuoted(text, control);
+    appendQuoted(text, name);
     char* answer = send(text);
     if (answer == nullptr) {
         out = "";
@@ -120,9 +120,8 @@ bool kova_script_helper::lookupDevice(kova_string name, int* device, int* index)
     if (host == nullptr) {
         return false;
     }
-    kova_string text("SD '");
-    text += name;
-    text += '\'';
+    kova_string text("SD");
+    appendQuoted(text, name);
     char* answer = send(text);
     if (answer == nullptr) {
         return false;
@@ -146,11 +145,9 @@ kova_stringlist kova_script_helper::listIds(const kova_string& panel, const kova
     if (host == nullptr) {
         return kova_stringlist();
     }
-    kova_string text("XI '");
-    text += panel;
-    text += "' '";
-    text += match;
-    text += '\'';
+    kova_string text("XI");
+    appendQuoted(text, panel);
+    appendQuoted(text, match);
     char* answer = send(text);
     if (answer == nullptr) {
         return kova_stringlist();

@@ -107,18 +107,7 @@ kova_string::kova_string(const kova_string& other) : kova_string() {
 }
 
 kova_string::kova_string(kova_string&& other) noexcept : kova_string() {
-    if (other.data_ == other.inline_) {
-        std::memcpy(inline_, other.inline_, other.length_ + 1);
-        length_ = other.length_;
-    } else {
-        data_ = other.data_;
-        length_ = other.length_;
-        capacity_ = other.capacity_;
-        other.data_ = other.inline_;
-        other.capacity_ = inlineCapacity;
-    }
-    other.length_ = 0;
-    other.inline_[0] = '\0';
+    take(other);
 }
 
 kova_string::kova_string(int value, char fill, unsigned width, int base) : kova_string() {
@@ -176,22 +165,9 @@ kova_string& kova_string::operator=(const kova_string& other) {
 }
 
 kova_string& kova_string::operator=(kova_string&& other) noexcept {
-    if (this == &other) {
-        return *this;
+    if (this != &other) {
+        take(other);
     }
-    if (other.data_ == other.inline_) {
-        // A short text is copied; a heap block of our own stays for later use.
-        assign(other.data_, other.length_);
-    } else {
-        release();
-        data_ = other.data_;
-        length_ = other.length_;
-        capacity_ = other.capacity_;
-        other.data_ = other.inline_;
-        other.capacity_ = inlineCapacity;
-    }
-    other.length_ = 0;
-    other.inline_[0] = '\0';
     return *this;
 }
 
@@ -361,6 +337,22 @@ void kova_string::assign(const char* text, unsigned length) {
     data_ = block;
     length_ = length;
     capacity_ = length;
+}
+
+void kova_string::take(kova_string& other) {
+    if (other.data_ == other.inline_) {
+        // A short text is copied; a heap block of our own stays for later use.
+        assign(other.data_, other.length_);
+    } else {
+        release();
+        data_ = other.data_;
+        length_ = other.length_;
+        capacity_ = other.capacity_;
+        other.data_ = other.inline_;
+        other.capacity_ = inlineCapacity;
+    }
+    other.length_ = 0;
+    other.inline_[0] = '\0';
 }
 
 void kova_string::append(const char* text, unsigned length) {

@@ -69,8 +69,12 @@ public:
     static int readInt(const char* text);
 
 private:
+    friend class kova_stringlist; // builds its items from pieces of a text in place
+
     void assign(const char* text, unsigned length);
     void append(const char* text, unsigned length);
+    // Takes other's text (its heap block as it is) and leaves other empty.
+    void take(kova_string& other);
     bool reserve(unsigned length);
     void release();
 

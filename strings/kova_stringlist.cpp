@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <new>
 #include <utility>
@@ -68,31 +67,21 @@ kova_stringlist::kova_stringlist(const kova_string& text, char separator) : kova
     if (!reserve(pieces)) {
         return;
     }
-    // A working copy with a NUL in place of each separator, so that each piece reads as a text
-    // of its own and every byte is visited a fixed number of times.
-    char local[256];
-    char* work = length < sizeof local ? local : static_cast<char*>(std::malloc(length + 1u));
-    if (work == nullptr) {
-        return;
-    }
-    std::memcpy(work, source, length + 1u);
+    // Each piece is copied once, straight from the text into its item.
     unsigned start = 0;
     for (unsigned i = 0; i <= length; ++i) {
-        if (i < length && work[i] != separator) {
+        if (i < length && source[i] != separator) {
             continue;
         }
-        work[i] = '\0';
-        kova_string* item = new (&items_[count_]) kova_string(work + start);
+        kova_string* item = new (&items_[count_]) kova_string();
+        item->assign(source + start, i - start);
         if (item->length() != i - start) {
             item->~kova_string(); // out of memory: an empty list rather than a partial one
             clear();
-            break;
+            return;
         }
         ++count_;
         start = i + 1;
-    }
-    if (work != local) {
-        std::free(work);
     }
 }
 

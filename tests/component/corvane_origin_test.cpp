@@ -40,8 +40,9 @@ TEST(CorvaneOrigin, FindsTheStringLibraryBesideItself) {
     ASSERT_EQ(dlopen(KOVA_STRING_SONAME, RTLD_NOW | RTLD_NOLOAD), nullptr)
         << "the string library must not be loaded before the module";
 
-    char pattern[] = "/tmp/corvane_origin_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    // A fresh folder of its own in the system's temporary folder.
+    std::string pattern = (fs::temp_directory_path() / "corvane_origin_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const fs::path dir = pattern;
     const fs::path module = dir / fs::path(KOVA_COMPONENT_PATH).filename();
     std::error_code error;
