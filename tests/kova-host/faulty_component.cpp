@@ -4,6 +4,7 @@
 //   KOVA_FAULT_SKIPS_AS        sends no AS when it is destroyed
 //   KOVA_FAULT_MISBEHAVES      crashes on a button (code 2), never returns from code 9, and
 //                              gives a result for code 6
+//   KOVA_FAULT_REPEATS_RESULT  gives its code-3 result again while the host still holds it
 // Otherwise it behaves: SD and PS when created, a copied answer for code 3, AS when destroyed.
 #include "kova_client_callback.h"
 
@@ -25,6 +26,9 @@ char* keptAnswer = nullptr; // the host frees it when its call returns; never re
 #if defined(KOVA_FAULT_MISBEHAVES)
 char resultForCode6[] = "not null";
 int* volatile nowhere = nullptr; // volatile, so that the store through it is really made
+#endif
+#if defined(KOVA_FAULT_REPEATS_RESULT)
+char* heldResult = nullptr; // the last code-3 result, until it is handed back
 #endif
 
 class faulty_component : public kova_client_callback {
@@ -58,14 +62,27 @@ public:
     char* KOVA_THISCALL callback(void* data, int code) override {
         switch (code) {
         case kova_host_command: {
+#if defined(KOVA_FAULT_REPEATS_RESULT)
+            if (heldResult != nullptr) {
+                return heldResult;
+            }
+#endif
             static const char answer[] = "ok";
             char* copy = static_cast<char*>(std::malloc(sizeof answer));
             if (copy != nullptr) {
                 std::memcpy(copy, answer, sizeof answer);
             }
+#if defined(KOVA_FAULT_REPEATS_RESULT)
+            heldResult = copy;
+#endif
             return copy;
         }
         case kova_host_release:
+#if defined(KOVA_FAULT_REPEATS_RESULT)
+            if (data == heldResult) {
+                heldResult = nullptr;
+            }
+#endif
             std::free(data);
             return nullptr;
 #if defined(KOVA_FAULT_MISBEHAVES)

@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,17 +111,6 @@ int usage(const std::string& message) {
     return 2;
 }
 
-bool readFile(const std::string& path, std::string& contents) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream all;
-    all << in.rdbuf();
-    contents = all.str();
-    return true;
-}
-
 bool parseSeed(const std::string& text, std::uint64_t& seed) {
     if (text.empty() || text[0] == '-') {
         return false;
@@ -194,8 +185,11 @@ int runValidate(const std::vector<std::string>& args) {
     return validate(options);
 }
 
-// Reads every line of a script, parsing and ordering them before anything runs.
-bool readSession(std::istream& in, const std::string& name, std::vector<session_step>& steps) {
+// Reads a session script line by line and hands each step, parsed and in order, to use, which
+// returns false to stop the reading. A bad line is reported as "NAME:LINE: message"; with
+// skipBadLines the reading goes on after it, otherwise it ends there and the result is false.
+bool readSession(std::istream& in, const std::string& name, bool skipBadLines,
+                 const std::function<bool(const session_step&)>& use) {
     std::string line;
     int number = 0;
     session_order order;
@@ -205,11 +199,16 @@ bool readSession(std::istream& in, const std::string& name, std::vector<session_
         std::string error;
         if (!parseSessionLine(line, step, error) || (step && !order.check(*step, error))) {
             std::fprintf(stderr, "%s:%d: %s\n", name.c_str(), number, error.c_str());
+            if (skipBadLines) {
+                continue;
+            }
             return false;
         }
         if (step) {
             step->line = number;
-            steps.push_back(*step);
+            if (!use(*step)) {
+                break;
+            }
         }
     }
     return true;
@@ -258,26 +257,31 @@ int runSession(const std::vector<std::string>& args) {
         }
     }
 
+    // A script is read whole, and refused at its first bad line, before anything runs; at a
+    // terminal each line runs as it comes.
     const bool interactive = sessionFile == "-" && standardInputIsTerminal();
     std::vector<session_step> steps;
     if (!interactive) {
-        std::string contents;
-        std::string name = sessionFile;
+        const auto collect = [&steps](const session_step& step) {
+            steps.push_back(step);
+            return true;
+        };
+        bool read = false;
         if (sessionFile.empty()) {
-            contents = demonstrationSession();
-            name = "demonstration";
+            std::istringstream demonstration(demonstrationSession());
+            read = readSession(demonstration, "demonstration", false, collect);
         } else if (sessionFile == "-") {
-            std::ostringstream all;
-            all << std::cin.rdbuf();
-            contents = all.str();
-            name = "<stdin>";
-        } else if (!readFile(sessionFile, contents)) {
-            std::fprintf(stderr, "kova-host: cannot read the session script '%s'\n",
-                         sessionFile.c_str());
-            return 2;
+            read = readSession(std::cin, "<stdin>", false, collect);
+        } else {
+            std::ifstream file(sessionFile, std::ios::binary);
+            if (!file) {
+                std::fprintf(stderr, "kova-host: cannot read the session script '%s'\n",
+                             sessionFile.c_str());
+                return 2;
+            }
+            read = readSession(file, sessionFile, false, collect);
         }
-        std::istringstream in(contents);
-        if (!readSession(in, name, steps)) {
+        if (!read) {
             return 2;
         }
     }
@@ -295,24 +299,13 @@ int runSession(const std::vector<std::string>& args) {
     trace_writer trace(std::cout, json);
     session_runner runner(factory, answers, trace);
     if (interactive) {
-        std::string line;
-        int number = 0;
-        session_order order;
-        while (readLine(std::cin, line)) {
-            ++number;
-            std::optional<session_step> step;
-            if (!parseSessionLine(line, step, error) || (step && !order.check(*step, error))) {
-                std::fprintf(stderr, "<stdin>:%d: %s\n", number, error.c_str());
-                continue;
-            }
-            if (step) {
-                step->line = number;
-                if (!runner.run(*step)) {
-                    break;
-                }
+        readSession(std::cin, "<stdin>", true, [&runner](const session_step& step) {
+            if (!runner.run(step)) {
+                return false;
             }
             std::cout.flush();
-        }
+            return true;
+        });
     } else {
         for (const session_step& step : steps) {
             if (!runner.run(step)) {

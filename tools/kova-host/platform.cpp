@@ -1,4 +1,5 @@
-// The operating system's side of kova-host: module loading, the own executable, child processes.
+// The operating system's side of kova-host: child processes with a time limit, crash handling in
+// a child, and the standard streams.
 #include "platform.h"
 
 #include <cstdio>
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
-#include <dlfcn.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -21,8 +21,6 @@ extern char** environ;
 #endif
 
 namespace kova_host {
-
-namespace {} // namespace
 
 #if defined(_WIN32)
 

@@ -1,8 +1,9 @@
 // What kova-host needs from the operating system beyond loading a component module (see
-// component_module.h): running itself again as a child process with a time limit.
+// component_module.h): running itself again as a child process with a time limit, and the
+// standard streams.
 //
-// platform.cpp is the only file that differs between the native build (dlopen, posix_spawn) and
-// the Windows build (LoadLibrary, CreateProcess).
+// platform.cpp is the one file of kova-host that differs between the native build (posix_spawn)
+// and the Windows build (CreateProcess).
 #pragma once
 
 #include "component_module.h"

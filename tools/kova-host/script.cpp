@@ -132,6 +132,17 @@ bool splitWords(const std::string& line, std::vector<word>& words, std::string& 
     }
 }
 
+// The base of a number word: 16 when its digits (after an optional sign) start with 0x or 0X,
+// else 10. A leading 0 is just a digit, never octal.
+int numberBase(const std::string& text) {
+    const std::string::size_type digits =
+        !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    return text.size() > digits + 1 && text[digits] == '0' &&
+                   (text[digits + 1] == 'x' || text[digits + 1] == 'X')
+               ? 16
+               : 10;
+}
+
 // A signed 32-bit integer, decimal or 0x hex.
 bool readInt(const word& text, int& out) {
     if (text.quoted || text.text.empty()) {
@@ -139,7 +150,7 @@ bool readInt(const word& text, int& out) {
     }
     errno = 0;
     char* end = nullptr;
-    const long long value = std::strtoll(text.text.c_str(), &end, 0);
+    const long long value = std::strtoll(text.text.c_str(), &end, numberBase(text.text));
     if (errno != 0 || *end != '\0' || value < INT_MIN || value > INT_MAX) {
         return false;
     }
@@ -155,14 +166,14 @@ bool readValue(const word& text, std::uintptr_t& out) {
     errno = 0;
     char* end = nullptr;
     if (text.text[0] == '-') {
-        const long long value = std::strtoll(text.text.c_str(), &end, 0);
+        const long long value = std::strtoll(text.text.c_str(), &end, numberBase(text.text));
         if (errno != 0 || *end != '\0' || value < INTPTR_MIN) {
             return false;
         }
         out = static_cast<std::uintptr_t>(static_cast<std::intptr_t>(value));
         return true;
     }
-    const unsigned long long value = std::strtoull(text.text.c_str(), &end, 0);
+    const unsigned long long value = std::strtoull(text.text.c_str(), &end, numberBase(text.text));
     if (errno != 0 || *end != '\0' || value > UINTPTR_MAX) {
         return false;
     }

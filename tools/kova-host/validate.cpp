@@ -107,8 +107,8 @@ struct check_entry {
     check_body run;
 };
 
-// Creates a component on host with the built-in answers, runs drive on it and destroys it;
-// the reason of the first breach, if any.
+// Creates a component on a host with answers (the built-in ones by default), runs drive on it
+// and destroys it; the reason of the first breach, if any.
 std::string withComponent(check_context& context,
                           const std::function<void(recording_host&, kova_client_callback*)>& drive,
                           const answer_table& answers = defaultAnswers()) {
@@ -477,22 +477,30 @@ check_body answerCheck(const std::string& word, const answer_kind& kind) {
         }
         answers.set({word, kind.make()});
 
-        recording_host host;
-        answers.applyTo(host);
-        kova_client_callback* component = host.create(context.factory, "panels");
-        if (component == nullptr) {
-            return std::string(noComponent);
-        }
-        exercise(host, component);
-        host.destroy(component);
         std::size_t sent = 0;
-        for (const std::string& text : host.commands()) {
+        auto count = [&sent, &word](const std::string& text) {
             sent += hasWord(text, word) ? 1 : 0;
-        }
+        };
+        const std::string reason = withComponent(
+            context,
+            [&](recording_host& host, kova_client_callback* component) {
+                // The commands of the creation are recorded already; those of the session and
+                // of the destruction are counted as they come.
+                for (const std::string& text : host.commands()) {
+                    count(text);
+                }
+                host.observer = [&count](const host_record& entry) {
+                    if (entry.what == host_record::kind::command) {
+                        count(entry.text);
+                    }
+                };
+                exercise(host, component);
+            },
+            answers);
         context.note =
             sent == 0 ? word + " never sent"
                       : word + " sent " + std::to_string(sent) + (sent == 1 ? " time" : " times");
-        return breachesOf(host);
+        return reason;
     };
 }
 

@@ -3,8 +3,9 @@
 //
 // Memory: every answer the host gives is a malloc'd block of its own, kept in issued_ until the
 // outermost host operation ends (or the host is destroyed) and freed exactly once then. A hand
-// back only marks an answer returned, so a second hand back of the same pointer is still seen
-// as such, and a pointer the host does not know is never freed.
+// back marks an answer returned and overwrites its text, so that a second hand back of the same
+// pointer is still seen as such and a read after the hand back finds no answer; a pointer the
+// host does not know is never freed.
 #include "recording_host.h"
 
 #include <algorithm>
@@ -124,16 +125,7 @@ char* recording_host::send(kova_client_callback* component, void* data, int code
     }
     if (code == kova_host_release) {
         // A code-3 answer handed back the raw way gets the same checks as releaseResult.
-        if (data == nullptr) {
-            beginOperation();
-            host_record event = recordOf(host_record::kind::release, kova_host_release);
-            event.textNull = true;
-            record(std::move(event));
-            component->callback(nullptr, kova_host_release);
-            endOperation();
-        } else {
-            releaseResult(component, static_cast<char*>(data));
-        }
+        releaseResult(component, static_cast<char*>(data));
         return nullptr;
     }
 
@@ -155,14 +147,15 @@ char* recording_host::send(kova_client_callback* component, void* data, int code
         const bool hostsAnswer =
             std::any_of(issued_.begin(), issued_.end(),
                         [result](const issued_answer& answer) { return answer.text == result; });
-        const bool handedOut =
-            std::any_of(pendingResults_.begin(), pendingResults_.end(),
-                        [result](const code3_answer& pending) { return pending.text == result; });
+        // A refused result goes no further: the driver gets null, so it never hands the text back
+        // (for the component to free) as if it were a new one.
         if (hostsAnswer) {
             breach("expected a fresh allocation as the code-3 answer, got an answer of the host's");
-        } else if (handedOut) {
+            result = nullptr;
+        } else if (findPending(result) != pendingResults_.end()) {
             breach("expected a fresh allocation as the code-3 answer, got a text already handed "
                    "out and not yet handed back");
+            result = nullptr;
         } else {
             entry.text = result;
             pendingResults_.push_back(code3_answer{result, entry.text});
@@ -186,11 +179,9 @@ std::optional<std::string> recording_host::command(kova_client_callback* compone
     beginOperation();
     char* result = send(component, const_cast<char*>(text), kova_host_command);
     std::optional<std::string> answer;
-    auto pending =
-        std::find_if(pendingResults_.begin(), pendingResults_.end(),
-                     [result](const code3_answer& entry) { return entry.text == result; });
-    if (result != nullptr && pending != pendingResults_.end()) {
-        answer = pending->snapshot;
+    if (result != nullptr) {
+        // send returns only a result it took in, so it is pending until handed back here.
+        answer = findPending(result)->snapshot;
         releaseResult(component, result);
     }
     endOperation();
@@ -246,54 +237,58 @@ void recording_host::endOperation() {
 }
 
 void recording_host::releaseResult(kova_client_callback* component, char* result) {
-    if (result == nullptr) {
-        return;
-    }
-    auto pending =
-        std::find_if(pendingResults_.begin(), pendingResults_.end(),
-                     [result](const code3_answer& entry) { return entry.text == result; });
-    if (pending == pendingResults_.end()) {
-        // Not one the component handed out (or already handed back): never pass it on, since
-        // the component would free it.
-        breach("expected a code-3 answer of the component's to hand back, got an unknown "
-               "pointer");
-        return;
+    auto pending = pendingResults_.end();
+    if (result != nullptr) {
+        pending = findPending(result);
+        if (pending == pendingResults_.end()) {
+            // Not one the component handed out (or already handed back): never pass it on, since
+            // the component would free it.
+            breach("expected a code-3 answer of the component's to hand back, got an unknown "
+                   "pointer");
+            return;
+        }
     }
     beginOperation();
     host_record entry = recordOf(host_record::kind::release, kova_host_release);
-    entry.text = result;
-    if (entry.text != pending->snapshot) {
-        breach("expected the code-3 answer '" + pending->snapshot +
-               "' unchanged until it was handed back, found '" + entry.text + "'");
-    }
-    pendingResults_.erase(pending);
-    record(std::move(entry));
-    if (component != nullptr) {
-        if (component->callback(result, kova_host_release) != nullptr) {
-            breach("expected a null result for code 5, got a non-null pointer");
+    if (result == nullptr) {
+        entry.textNull = true; // nothing to check, but the component still gets the call
+    } else {
+        entry.text = result;
+        if (entry.text != pending->snapshot) {
+            breach("expected the code-3 answer '" + pending->snapshot +
+                   "' unchanged until it was handed back, found '" + entry.text + "'");
         }
+        pendingResults_.erase(pending);
+    }
+    record(std::move(entry));
+    if (component != nullptr && component->callback(result, kova_host_release) != nullptr) {
+        breach("expected a null result for code 5, got a non-null pointer");
     }
     endOperation();
 }
 
-std::vector<std::string> recording_host::commands() const {
+std::vector<recording_host::code3_answer>::iterator
+recording_host::findPending(const char* result) {
+    return std::find_if(pendingResults_.begin(), pendingResults_.end(),
+                        [result](const code3_answer& entry) { return entry.text == result; });
+}
+
+std::vector<std::string> recording_host::textsOf(host_record::kind what) const {
     std::vector<std::string> texts;
     for (const host_record& entry : records_) {
-        if (entry.what == host_record::kind::command) {
+        if (entry.what == what) {
             texts.push_back(entry.text);
         }
     }
     return texts;
 }
 
+std::vector<std::string> recording_host::commands() const {
+    return textsOf(host_record::kind::command);
+}
+
 std::vector<std::string> recording_host::handBacks() const {
-    std::vector<std::string> texts;
-    for (const host_record& entry : records_) {
-        if (entry.what == host_record::kind::hand_back) {
-            texts.push_back(entry.text);
-        }
-    }
-    return texts;
+    return textsOf(host_record::kind::hand_back);
 }
 
 // Breaches stay listed: a test that clears the records between steps still sees them all.
@@ -377,6 +372,11 @@ char* KOVA_THISCALL recording_host::callback(void* data, int code) {
             breach("expected the answer to " + quoted(issued->command.c_str()) +
                    " to stay with the host (only SD, XI and TG answers come back), it was "
                    "handed back");
+        }
+        if (!issued->returned) {
+            // The host is done with the text: a component that reads it after handing it back
+            // reads these marks instead of the answer, as it would read freed memory.
+            std::memset(issued->text, '#', std::strlen(issued->text));
         }
         issued->returned = true;
         return nullptr;

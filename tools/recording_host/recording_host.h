@@ -58,7 +58,9 @@ public:
 
     // Driving a component. Each call is one host operation, checked when it returns.
     kova_client_callback* create(kova_component_factory factory, const char* path);
-    char* send(kova_client_callback* component, void* data, int code); // any code, raw
+    // Any code, raw. A code-3 result the host refuses (an answer of its own, or a text handed out
+    // and not yet handed back) is reported and returned as null.
+    char* send(kova_client_callback* component, void* data, int code);
     void button(kova_client_callback* component, const char* panel, const char* id,
                 const char* messageText);
     // Code 3 and, for a non-null answer, the hand-back with code 5. Returns the answer.
@@ -69,7 +71,7 @@ public:
     // For drivers that call the component themselves: bracket each call.
     void beginOperation();
     void endOperation();
-    // Checks and hands back a code-3 result got through send().
+    // Checks and hands back a code-3 result got through send(); null is passed on as it is.
     void releaseResult(kova_client_callback* component, char* result);
 
     const std::vector<host_record>& records() const { return records_; }
@@ -93,21 +95,23 @@ private:
         bool returned;
         bool overdue; // already reported as not handed back in time
     };
+    struct code3_answer {
+        char* text;
+        std::string snapshot;
+    };
 
     void record(host_record entry);
     void breach(const std::string& expected);
     void checkOutstanding(const char* when);
     void retireAnswers();
     std::optional<std::string> lookupAnswer(const std::string& text) const;
+    std::vector<code3_answer>::iterator findPending(const char* result);
+    std::vector<std::string> textsOf(host_record::kind what) const;
 
     std::map<std::string, std::optional<std::string>> answers_;
     std::vector<issued_answer> issued_;
     std::vector<host_record> records_;
     std::vector<std::string> breaches_;
-    struct code3_answer {
-        char* text;
-        std::string snapshot;
-    };
     std::vector<code3_answer> pendingResults_;
     int depth_ = 0;
     bool destroying_ = false;
