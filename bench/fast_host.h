@@ -1,14 +1,13 @@
 // fast_host: the panel host of the benchmarks, as cheap as a host can be.
 //
-// It copies each command text into a fixed buffer, counts it, and answers from a fixed table by
-// command word. The answers are its own static texts: a component only reads and hands back what
-// it is given, so nothing is allocated on the host's side. When a log is attached it also writes
-// every text it receives into it, so that a check can compare what two senders produced.
+// It counts each command text and answers it from a fixed table by command word. The answers are
+// its own static texts: a component only reads and hands back what it is given, so nothing is
+// allocated on the host's side. When a log is attached it also writes every text it receives into
+// it, so that a check can compare what two senders produced.
 #pragma once
 
 #include "kova_client_callback.h"
 
-#include <cstring>
 #include <string>
 
 class fast_host : public kova_client_callback {
@@ -16,7 +15,6 @@ public:
     char* KOVA_THISCALL callback(void* data, int code) override {
         const char* text = static_cast<const char*>(data);
         if (code == kova_component_release) {
-            ++handBacks;
             if (log != nullptr) {
                 *log += "<5>";
                 *log += text != nullptr ? text : "(null)";
@@ -28,12 +26,6 @@ public:
             return nullptr;
         }
         ++commands;
-        std::size_t length = std::strlen(text);
-        if (length >= sizeof last) {
-            length = sizeof last - 1;
-        }
-        std::memcpy(last, text, length);
-        last[length] = '\0';
         if (log != nullptr) {
             *log += text;
             *log += '\n';
@@ -48,8 +40,6 @@ public:
     const char* tgAnswer = "value=1";
 
     unsigned long commands = 0;
-    unsigned long handBacks = 0;
-    char last[256] = {};
     std::string* log = nullptr;
 
 private:
