@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -96,20 +97,27 @@ TEST_F(VersionResource, StringTableTexts) {
 // keys of the string tables.
 std::vector<std::string> stringTables(const std::vector<char>& block) {
     struct Node {
-        const char* begin;
+        bool whole; // the node's length fits the block and covers its header
         const char* end;
         std::string key;
         const char* children;
     };
+    const char* const blockEnd = block.data() + block.size();
     auto align = [&](const char* p) {
         const auto offset = static_cast<size_t>(p - block.data());
         return block.data() + ((offset + 3) & ~size_t{3});
     };
     auto read = [&](const char* at) {
-        Node node;
+        Node node{false, at, std::string(), at};
         WORD words[3];
+        if (blockEnd - at < static_cast<std::ptrdiff_t>(sizeof words)) {
+            return node;
+        }
         std::memcpy(words, at, sizeof words);
-        node.begin = at;
+        if (words[0] < sizeof words || blockEnd - at < words[0]) {
+            return node;
+        }
+        node.whole = true;
         node.end = at + words[0];
         const char* p = at + sizeof words;
         for (; p + 1 < node.end && (p[0] != 0 || p[1] != 0); p += 2) {
@@ -120,13 +128,25 @@ std::vector<std::string> stringTables(const std::vector<char>& block) {
         node.children = align(p + valueBytes);
         return node;
     };
+    // A node that does not fit ends the walk with a marker, so that a broken resource fails
+    // the test instead of looping.
+    const std::vector<std::string> broken{"(malformed resource)"};
     std::vector<std::string> tables;
     const Node root = read(block.data());
+    if (!root.whole) {
+        return broken;
+    }
     for (const char* p = root.children; p < root.end;) {
         const Node child = read(p);
+        if (!child.whole) {
+            return broken;
+        }
         if (child.key == "StringFileInfo") {
             for (const char* q = child.children; q < child.end;) {
                 const Node table = read(q);
+                if (!table.whole) {
+                    return broken;
+                }
                 tables.push_back(table.key);
                 q = align(table.end);
             }
