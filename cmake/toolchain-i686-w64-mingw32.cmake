@@ -25,7 +25,8 @@ foreach(kind EXE SHARED MODULE)
     set(CMAKE_${kind}_LINKER_FLAGS_INIT "-static")
 endforeach()
 
+# Programs run under Wine through cmake/wine-run.sh, which also outlasts a crash of Wine itself.
 find_program(KOVA_WINE wine)
 if(KOVA_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${KOVA_WINE})
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
 endif()
