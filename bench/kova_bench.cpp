@@ -15,6 +15,7 @@
 #include "counting_allocator.h"
 #include "fast_host.h"
 #include "floors.h"
+#include "kova_entry.h"
 #include "kova_script_helper.h"
 
 #include <benchmark/benchmark.h>
@@ -26,9 +27,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-extern "C" kova_client_callback* load_kova_client_script(kova_client_callback* host,
-                                                         const char* path);
 
 namespace {
 

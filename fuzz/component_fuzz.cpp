@@ -19,6 +19,7 @@
 // and destroyed at the end. The recording host checks the ownership rules of the interface as
 // the calls happen; any breach aborts, and the sanitizers catch the rest.
 #include "corvane.h"
+#include "kova_entry.h"
 #include "recording_host.h"
 
 #include <cstddef>
@@ -27,9 +28,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-extern "C" kova_client_callback* load_kova_client_script(kova_client_callback* host,
-                                                         const char* path);
 
 // The debug-output channel, in place of the helper's (which writes to standard error and would
 // bury the fuzzer's own output under textGet diagnostics). It still reads the whole text, so

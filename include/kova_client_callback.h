@@ -1,8 +1,8 @@
 // The two-way interface between a panel host and a script component.
 //
-// Both sides implement kova_client_callback. The host creates a component with the component
-// library's export load_kova_client_script(host, path), holds it as a kova_client_callback*, and
-// calls its callback(data, code) with the event codes below. The component calls the host's
+// Both sides implement kova_client_callback. The host creates a component with the module's
+// entry load_kova_client_script(host, path) (kova_entry.h), holds it as a kova_client_callback*,
+// and calls its callback(data, code) with the event codes below. The component calls the host's
 // callback(text, 0) with a command text, and callback(answer, 5) to hand an answer back.
 //
 // Threads: the host makes every call into one component from one thread at a time, and the
@@ -21,6 +21,8 @@
 //   the host (AS).
 // - The host destroys a component through the virtual destructor, never by freeing it directly.
 #pragma once
+
+#include "kova_platform.h"
 
 // Codes the host sends to a component's callback.
 enum kova_host_code {
@@ -52,12 +54,11 @@ enum kova_component_code {
 // destructor pair comes after callback, in slots 2 and 3, which only code built by GCC calls.
 // A delete through slot 0 runs the most derived class's whole destructor chain and frees the
 // memory with the allocator of the module that built the object (operator delete there);
-// a plain delete from GCC-built code does the same through slots 2 and 3.
-#define KOVA_THISCALL __attribute__((thiscall))
-
+// a plain delete from GCC-built code does the same through slots 2 and 3. Slot 0 is final: a
+// component that overrode it would break the host's delete.
 class kova_client_callback {
 public:
-    virtual kova_client_callback* KOVA_THISCALL kova_deleting_destructor(unsigned flags) {
+    virtual kova_client_callback* KOVA_THISCALL kova_deleting_destructor(unsigned flags) final {
         if (flags & 1u) {
             delete this;
         } else {
@@ -69,8 +70,6 @@ public:
     virtual ~kova_client_callback() = default;
 };
 #else
-#define KOVA_THISCALL
-
 class kova_client_callback {
 public:
     virtual ~kova_client_callback() = default;

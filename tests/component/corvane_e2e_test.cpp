@@ -32,10 +32,10 @@ std::string modulePath() {
 }
 
 // The module's entry point, looked up once by name as a host does.
-kova_component_factory entryPoint() {
-    static const kova_component_factory factory = [] {
+load_kova_client_script_fn entryPoint() {
+    static const load_kova_client_script_fn factory = [] {
         std::string error;
-        const kova_component_factory found = kova_load_component_module(modulePath(), error);
+        const load_kova_client_script_fn found = kova_load_component_module(modulePath(), error);
         if (found == nullptr) {
             ADD_FAILURE() << error;
         }

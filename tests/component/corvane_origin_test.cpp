@@ -4,7 +4,7 @@
 //
 // This program links neither the string library nor anything that needs it, so the string
 // library that ends up loaded is the one the module found.
-#include "kova_client_callback.h"
+#include "kova_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-using kova_component_factory = kova_client_callback* (*)(kova_client_callback*, const char*);
 
 // Records the command texts and answers every one with null.
 class silent_host : public kova_client_callback {
@@ -63,7 +61,8 @@ TEST(CorvaneOrigin, FindsTheStringLibraryBesideItself) {
     EXPECT_EQ(fs::path(origin), dir);
 
     // The copy works.
-    auto load = reinterpret_cast<kova_component_factory>(dlsym(handle, "load_kova_client_script"));
+    auto load =
+        reinterpret_cast<load_kova_client_script_fn>(dlsym(handle, "load_kova_client_script"));
     ASSERT_NE(load, nullptr);
     silent_host host;
     kova_client_callback* component = load(&host, dir.c_str());

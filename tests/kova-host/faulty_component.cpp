@@ -6,17 +6,11 @@
 //                              gives a result for code 6
 //   KOVA_FAULT_REPEATS_RESULT  gives its code-3 result again while the host still holds it
 // Otherwise it behaves: SD and PS when created, a copied answer for code 3, AS when destroyed.
-#include "kova_client_callback.h"
+#include "kova_entry.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#if defined(_WIN32)
-#define FAULTY_EXPORT __declspec(dllexport)
-#else
-#define FAULTY_EXPORT __attribute__((visibility("default")))
-#endif
 
 namespace {
 
@@ -113,7 +107,7 @@ private:
 
 } // namespace
 
-extern "C" FAULTY_EXPORT kova_client_callback* load_kova_client_script(kova_client_callback* host,
-                                                                       const char* path) {
+kova_client_callback* KOVA_CDECL load_kova_client_script(kova_client_callback* host,
+                                                         const char* path) {
     return new faulty_component(host, path);
 }

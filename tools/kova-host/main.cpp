@@ -290,7 +290,7 @@ int runSession(const std::vector<std::string>& args) {
         module = kova_beside_executable(kova_component_module_name());
     }
     std::string error;
-    const kova_component_factory factory = kova_load_component_module(module, error);
+    const load_kova_client_script_fn factory = kova_load_component_module(module, error);
     if (factory == nullptr) {
         std::fprintf(stderr, "kova-host: %s\n", error.c_str());
         return 2;

@@ -6,7 +6,7 @@
 
 namespace kova_host {
 
-session_runner::session_runner(kova_component_factory factory, answer_table answers,
+session_runner::session_runner(load_kova_client_script_fn factory, answer_table answers,
                                trace_writer& trace)
     : factory_(factory), answers_(std::move(answers)), trace_(trace) {}
 

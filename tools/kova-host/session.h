@@ -13,7 +13,7 @@ namespace kova_host {
 
 class session_runner {
 public:
-    session_runner(kova_component_factory factory, answer_table answers, trace_writer& trace);
+    session_runner(load_kova_client_script_fn factory, answer_table answers, trace_writer& trace);
     ~session_runner();
     session_runner(const session_runner&) = delete;
     session_runner& operator=(const session_runner&) = delete;
@@ -30,7 +30,7 @@ private:
     recording_host& host() { return *hosts_.back(); }
     void releaseKept();
 
-    kova_component_factory factory_;
+    load_kova_client_script_fn factory_;
     answer_table answers_;
     trace_writer& trace_;
     // One recording host for each component created; each lives to the end of the session, so

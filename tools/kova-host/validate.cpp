@@ -95,7 +95,7 @@ void* asData(std::uintptr_t value) {
 }
 
 struct check_context {
-    kova_component_factory factory;
+    load_kova_client_script_fn factory;
     random_source random;
     std::string note; // said after PASS
 };
@@ -714,7 +714,7 @@ int runCheck(const std::string& name, const std::string& module, std::uint64_t s
         check = entry.name == name ? &entry : check;
     }
     std::string error;
-    const kova_component_factory factory =
+    const load_kova_client_script_fn factory =
         check != nullptr ? kova_load_component_module(module, error) : nullptr;
     if (check == nullptr) {
         reason = "no check named '" + name + "'";

@@ -38,7 +38,7 @@ std::string kova_own_executable() {
     return std::string(buffer, length);
 }
 
-kova_component_factory kova_load_component_module(const std::string& path, std::string& error) {
+load_kova_client_script_fn kova_load_component_module(const std::string& path, std::string& error) {
     // A full path lets the module's own directory be searched for the DLLs it imports
     // (kova_string.dll beside Corvane.dll).
     char full[MAX_PATH * 4];
@@ -54,7 +54,7 @@ kova_component_factory kova_load_component_module(const std::string& path, std::
         error = "'" + path + "' does not export " + entryPoint;
         return nullptr;
     }
-    return reinterpret_cast<kova_component_factory>(reinterpret_cast<void (*)()>(symbol));
+    return reinterpret_cast<load_kova_client_script_fn>(reinterpret_cast<void (*)()>(symbol));
 }
 
 #else
@@ -72,7 +72,7 @@ std::string kova_own_executable() {
     return std::string(buffer, static_cast<std::size_t>(length));
 }
 
-kova_component_factory kova_load_component_module(const std::string& path, std::string& error) {
+load_kova_client_script_fn kova_load_component_module(const std::string& path, std::string& error) {
     // dlopen searches the library path for a bare name; a module is a file named here.
     const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
     void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -86,7 +86,7 @@ kova_component_factory kova_load_component_module(const std::string& path, std::
         error = "'" + path + "' does not export " + entryPoint;
         return nullptr;
     }
-    return reinterpret_cast<kova_component_factory>(symbol);
+    return reinterpret_cast<load_kova_client_script_fn>(symbol);
 }
 
 #endif

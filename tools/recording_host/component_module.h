@@ -18,4 +18,4 @@ std::string kova_beside_executable(const std::string& file);
 
 // Loads a component module and resolves load_kova_client_script. The module stays loaded until
 // the process ends. On failure returns null and sets error.
-kova_component_factory kova_load_component_module(const std::string& path, std::string& error);
+load_kova_client_script_fn kova_load_component_module(const std::string& path, std::string& error);

@@ -93,7 +93,7 @@ std::optional<std::string> recording_host::lookupAnswer(const std::string& text)
     return std::nullopt;
 }
 
-kova_client_callback* recording_host::create(kova_component_factory factory, const char* path) {
+kova_client_callback* recording_host::create(load_kova_client_script_fn factory, const char* path) {
     if (factory == nullptr) {
         return nullptr;
     }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "kova_client_callback.h"
+#include "kova_entry.h"
 #include "kova_records.h"
 
 #include <functional>
@@ -22,9 +23,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-using kova_component_factory = kova_client_callback* (*)(kova_client_callback* host,
-                                                         const char* path);
 
 // One exchange between host and component, in the order it happened.
 struct host_record {
@@ -57,7 +55,7 @@ public:
     void clearAnswers();
 
     // Driving a component. Each call is one host operation, checked when it returns.
-    kova_client_callback* create(kova_component_factory factory, const char* path);
+    kova_client_callback* create(load_kova_client_script_fn factory, const char* path);
     // Any code, raw. A code-3 result the host refuses (an answer of its own, or a text handed out
     // and not yet handed back) is reported and returned as null.
     char* send(kova_client_callback* component, void* data, int code);
