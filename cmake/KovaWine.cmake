@@ -3,7 +3,7 @@
 # Every test runs in one Wine prefix inside the build folder, which the fixture kova_wine
 # (tests/win32) boots on first use and keeps served by one persistent wineserver for the whole
 # run: each cold Wine start costs seconds.
-set(KOVA_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+set(KOVA_WINEPREFIX ${PROJECT_BINARY_DIR}/wineprefix)
 set(KOVA_WINE_ENVIRONMENT
     WINEPREFIX=${KOVA_WINEPREFIX}
     WINEARCH=win32

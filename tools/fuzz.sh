@@ -47,6 +47,7 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \
     -DKOVA_SANITIZE=ON \
+    -DKOVA_WERROR=ON \
     -DKOVA_FUZZ=ON \
     -DKOVA_BUILD_TESTS=OFF >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
