@@ -19,6 +19,7 @@
 // and destroyed at the end. The recording host checks the ownership rules of the interface as
 // the calls happen; any breach aborts, and the sanitizers catch the rest.
 #include "corvane.h"
+#include "debug_output.h"
 #include "kova_entry.h"
 #include "recording_host.h"
 
@@ -29,17 +30,15 @@
 #include <cstring>
 #include <string>
 
-// The debug-output channel, in place of the helper's (which writes to standard error and would
-// bury the fuzzer's own output under textGet diagnostics). It still reads the whole text, so
-// that the sanitizers see a diagnostic that runs past its end.
-void kova_debug_output(const char* text) {
-    if (text != nullptr) {
-        volatile std::size_t length = std::strlen(text);
-        (void)length;
-    }
-}
-
 namespace {
+
+// The helper's debug output, in place of its channel (standard error natively, where textGet
+// diagnostics would bury the fuzzer's own output). It still reads the whole text, so that the
+// sanitizers see a diagnostic that runs past its end.
+void readDiagnostic(const char* text) {
+    volatile std::size_t length = std::strlen(text);
+    (void)length;
+}
 
 // The lights component with the helper's alarm actions turned on, so that ActionAll and AckAll
 // reach the alarm sweep.
@@ -205,6 +204,7 @@ private:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    kova_set_debug_output(readDiagnostic);
     const std::string script(reinterpret_cast<const char*>(data), size);
     session driver;
     std::size_t start = 0;

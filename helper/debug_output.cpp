@@ -1,4 +1,5 @@
-// The debug-output channel: OutputDebugStringA on Windows, standard error elsewhere.
+// The debug-output channel: OutputDebugStringA on Windows, standard error elsewhere, unless a
+// program has set an output of its own.
 #include "debug_output.h"
 
 #if defined(_WIN32)
@@ -8,14 +9,28 @@
 #include <cstdio>
 #endif
 
-void kova_debug_output(const char* text) {
-    if (text == nullptr) {
-        return;
-    }
+namespace {
+
+void writeToChannel(const char* text) {
 #if defined(_WIN32)
     OutputDebugStringA(text);
 #else
     std::fputs(text, stderr);
     std::fflush(stderr);
 #endif
+}
+
+kova_debug_output_fn currentOutput = writeToChannel;
+
+} // namespace
+
+void kova_set_debug_output(kova_debug_output_fn output) {
+    currentOutput = output != nullptr ? output : writeToChannel;
+}
+
+void kova_debug_output(const char* text) {
+    if (text == nullptr) {
+        return;
+    }
+    currentOutput(text);
 }

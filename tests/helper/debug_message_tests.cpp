@@ -1,5 +1,6 @@
 // kova_script_helper::debugMessage: marker substitution and what reaches the debug output.
 #include "debug_capture.h"
+#include "debug_output.h"
 #include "kova_script_helper.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,26 @@ TEST(DebugMessage, MatchesNineArgCallsOnPlainArguments) {
         }
         EXPECT_EQ(probe.write(format, args), expected.c_str());
     }
+}
+
+// What the program's own debug output below has received.
+std::string received;
+void receive(const char* text) {
+    received += text;
+}
+
+TEST(DebugOutput, AProgramsOwnOutputTakesTheTextsUntilTheChannelIsRestored) {
+    message_probe probe;
+    const kova_string args[9] = {"x"};
+    received.clear();
+    kova_set_debug_output(receive);
+    const std::string onChannel = probe.write("taken %1", args);
+    kova_set_debug_output(nullptr);
+    EXPECT_EQ(received, "taken x");
+    EXPECT_EQ(onChannel, "");
+
+    EXPECT_EQ(probe.write("back %1", args), "back x");
+    EXPECT_EQ(received, "taken x");
 }
 
 } // namespace
