@@ -113,8 +113,8 @@ TEST_F(dispatch_tests, NonEmptyAnswerIsAFreshCopyFreedOnHandBack) {
     const char* answer = "myParam=a parameter value of some length";
     component->setCommandAnswer(answer);
 
-    char* first = host.send(component, const_cast<char*>("return=myParam"), 3);
-    char* second = host.send(component, const_cast<char*>("return=myParam"), 3);
+    char* first = host.keep(component, "return=myParam");
+    char* second = host.keep(component, "return=myParam");
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);

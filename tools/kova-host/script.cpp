@@ -1,6 +1,8 @@
 // Reading answer tables and session scripts.
 #include "script.h"
 
+#include "trace.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -186,6 +188,55 @@ bool isComment(const std::string& line) {
     return trimmed.empty() || trimmed[0] == '#';
 }
 
+// A line read from a file, without its line end (a carriage return before it included).
+bool readLine(std::istream& in, std::string& line) {
+    if (!std::getline(in, line)) {
+        return false;
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return true;
+}
+
+// What a reader does with one line: false, with a problem, for a bad line; stop set to end the
+// reading after this line.
+using line_reader =
+    std::function<bool(const std::string& line, int number, std::string& problem, bool& stop)>;
+
+// The loop both formats share: every line of in, numbered from 1, to take; a bad line reported
+// as "NAME:LINE: problem", and the reading ended there unless skipBadLines.
+bool readLines(std::istream& in, const std::string& name, bool skipBadLines,
+               const line_error_report& report, const line_reader& take) {
+    std::string line;
+    int number = 0;
+    bool stop = false;
+    while (!stop && readLine(in, line)) {
+        ++number;
+        std::string problem;
+        if (!take(line, number, problem, stop)) {
+            report(name + ":" + std::to_string(number) + ": " + problem);
+            if (!skipBadLines) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A key or an answer that a table line cannot hold bare: parseAnswer would read it differently.
+bool needsQuotes(const std::string& text) {
+    if (text.empty() || text[0] == '"' || isBlank(text.front()) || isBlank(text.back())) {
+        return true;
+    }
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 32 || c == 127) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void answer_table::set(const answer_entry& entry) {
@@ -282,38 +333,56 @@ bool parseAnswer(const std::string& text, answer_entry& entry, std::string& erro
     return true;
 }
 
-bool readLine(std::istream& in, std::string& line) {
-    if (!std::getline(in, line)) {
-        return false;
+std::string answerLine(const answer_entry& entry) {
+    bool bareKey = !needsQuotes(entry.key) && entry.key[0] != '=' && entry.key[0] != '#';
+    for (std::string::size_type i = 1; bareKey && i < entry.key.size(); ++i) {
+        bareKey = !(entry.key[i] == '=' && isBlank(entry.key[i - 1]));
     }
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
+    std::string line = (bareKey ? entry.key : quoteText(entry.key)) + " = ";
+    if (!entry.answer) {
+        return line + "null";
     }
-    return true;
+    const std::string& answer = *entry.answer;
+    return line + (needsQuotes(answer) || answer == "null" ? quoteText(answer) : answer);
 }
 
 bool readAnswerTable(std::istream& in, const std::string& name, answer_table& table,
-                     std::string& error) {
-    std::string line;
-    int number = 0;
-    while (readLine(in, line)) {
-        ++number;
-        if (isComment(line)) {
-            continue;
-        }
-        if (trim(line) == "clear") {
-            table.clear();
-            continue;
-        }
-        answer_entry entry;
-        std::string problem;
-        if (!parseAnswer(line, entry, problem)) {
-            error = name + ":" + std::to_string(number) + ": " + problem;
-            return false;
-        }
-        table.set(entry);
-    }
-    return true;
+                     const line_error_report& report) {
+    return readLines(in, name, false, report,
+                     [&table](const std::string& line, int, std::string& problem, bool&) {
+                         if (isComment(line)) {
+                             return true;
+                         }
+                         if (trim(line) == "clear") {
+                             table.clear();
+                             return true;
+                         }
+                         answer_entry entry;
+                         if (!parseAnswer(line, entry, problem)) {
+                             return false;
+                         }
+                         table.set(entry);
+                         return true;
+                     });
+}
+
+bool readSession(std::istream& in, const std::string& name, bool skipBadLines,
+                 const std::function<bool(const session_step&)>& use,
+                 const line_error_report& report) {
+    session_order order;
+    return readLines(in, name, skipBadLines, report,
+                     [&](const std::string& line, int number, std::string& problem, bool& stop) {
+                         std::optional<session_step> step;
+                         if (!parseSessionLine(line, step, problem) ||
+                             (step && !order.check(*step, problem))) {
+                             return false;
+                         }
+                         if (step) {
+                             step->line = number;
+                             stop = !use(*step);
+                         }
+                         return true;
+                     });
 }
 
 bool parseSessionLine(const std::string& line, std::optional<session_step>& step,

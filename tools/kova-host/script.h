@@ -10,6 +10,7 @@
 #include "recording_host.h"
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
@@ -41,11 +42,17 @@ answer_table defaultAnswers();
 // or one quoted text. Returns false and a message on a bad line.
 bool parseAnswer(const std::string& text, answer_entry& entry, std::string& error);
 
+// The entry as a line of an answer table, which parseAnswer reads back as the same entry.
+std::string answerLine(const answer_entry& entry);
+
+// Where the readers below report a bad line, as "NAME:LINE: message".
+using line_error_report = std::function<void(const std::string& error)>;
+
 // Reads a whole answer table into table (adding to what it holds): one "KEY = ANSWER" a line,
-// or the line clear, which drops every answer before it, the built-in ones included. Errors
-// read "NAME:LINE: message".
+// or the line clear, which drops every answer before it, the built-in ones included. Stops at
+// the first bad line, with false.
 bool readAnswerTable(std::istream& in, const std::string& name, answer_table& table,
-                     std::string& error);
+                     const line_error_report& report);
 
 // One line of a session script.
 struct session_step {
@@ -87,10 +94,14 @@ private:
     bool alive_ = false;
 };
 
+// Reads a session script line by line and hands each step, parsed, checked by session_order
+// and in order, to use, which returns false to stop the reading. With skipBadLines a bad line is
+// reported and the reading goes on after it; otherwise it stops there, with false.
+bool readSession(std::istream& in, const std::string& name, bool skipBadLines,
+                 const std::function<bool(const session_step&)>& use,
+                 const line_error_report& report);
+
 // The lights panel's demonstration session, run when kova-host is given no session.
 const char* demonstrationSession();
-
-// A line read from a file, without its line end (a carriage return before it included).
-bool readLine(std::istream& in, std::string& line);
 
 } // namespace kova_host

@@ -52,9 +52,7 @@ bool session_runner::run(const session_step& step) {
         host().command(component_, step.textNull ? nullptr : step.text.c_str());
         break;
     case kind::keep: {
-        char* result =
-            host().send(component_, step.textNull ? nullptr : const_cast<char*>(step.text.c_str()),
-                        kova_host_command);
+        char* result = host().keep(component_, step.textNull ? nullptr : step.text.c_str());
         if (result != nullptr) {
             kept_.push_back(result);
         }
@@ -69,14 +67,9 @@ bool session_runner::run(const session_step& step) {
     case kind::timer:
         host().timer(component_, step.number);
         break;
-    case kind::event: {
-        void* data = reinterpret_cast<void*>(step.value);
-        char* result = host().send(component_, data, step.number);
-        if (step.number == kova_host_command && result != nullptr) {
-            host().releaseResult(component_, result);
-        }
+    case kind::event:
+        host().event(component_, reinterpret_cast<void*>(step.value), step.number);
         break;
-    }
     case kind::destroy:
         host().destroy(component_);
         component_ = nullptr;

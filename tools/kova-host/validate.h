@@ -1,9 +1,9 @@
-// kova-host validate: a fixed battery of checks against any component module.
+// kova-host validate: the battery of checks (battery.h) run against any component module.
 //
-// Each check runs in a child process of its own (this program again, with --run-check), under
-// a time limit, so a component that crashes or hangs is reported as CRASHED or TIMEOUT and the
-// battery goes on. Every check drives the component through the recording host, whose contract
-// checks run throughout; a check fails on the first breach. Random inputs come from one seed.
+// Each check runs in a child process of its own under a time limit (check_runner.h), so a
+// component that crashes or hangs is reported as CRASHED or TIMEOUT and the battery goes on.
+// Every check drives the component through the recording host, whose contract checks run
+// throughout; a check fails on the first breach. Random inputs come from one seed.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +25,5 @@ std::vector<std::string> checkNames();
 // Runs the battery and prints one line per check, then "N passed, M failed". Returns the exit
 // code: 0 when every check passed.
 int validate(const validate_options& options);
-
-// In the child: runs one check and prints its result line. Returns the child's exit code.
-int runCheck(const std::string& name, const std::string& module, std::uint64_t seed);
 
 } // namespace kova_host

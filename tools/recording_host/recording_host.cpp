@@ -166,18 +166,47 @@ char* recording_host::send(kova_client_callback* component, void* data, int code
     return result;
 }
 
+void recording_host::event(kova_client_callback* component, void* data, int code) {
+    char* result = send(component, data, code);
+    if (code == kova_host_command && result != nullptr) {
+        releaseResult(component, result);
+    }
+}
+
 void recording_host::button(kova_client_callback* component, const char* panel, const char* id,
                             const char* messageText) {
     const parsedMessage message(messageText);
-    const buttonRecord record{nullptr, nullptr, panel != nullptr ? panel : "",
-                              id != nullptr ? id : "", &message};
-    send(component, const_cast<buttonRecord*>(&record), kova_host_button);
+    buttonRecord record{nullptr, nullptr, panel != nullptr ? panel : "", id != nullptr ? id : "",
+                        &message};
+    send(component, &record, kova_host_button);
+}
+
+void recording_host::pressEach(kova_client_callback* component,
+                               const std::vector<std::string>& panels,
+                               const std::vector<std::string>& ids,
+                               const std::vector<std::string>& messages) {
+    for (const std::string& panel : panels) {
+        for (const std::string& id : ids) {
+            for (const std::string& message : messages) {
+                button(component, panel.c_str(), id.c_str(), message.c_str());
+            }
+        }
+    }
+}
+
+char* recording_host::keep(kova_client_callback* component, const char* text) {
+    // A text of the host's own for the length of the call, as a host passes one.
+    std::vector<char> copy;
+    if (text != nullptr) {
+        copy.assign(text, text + std::strlen(text) + 1);
+    }
+    return send(component, text != nullptr ? copy.data() : nullptr, kova_host_command);
 }
 
 std::optional<std::string> recording_host::command(kova_client_callback* component,
                                                    const char* text) {
     beginOperation();
-    char* result = send(component, const_cast<char*>(text), kova_host_command);
+    char* result = keep(component, text);
     std::optional<std::string> answer;
     if (result != nullptr) {
         // send returns only a result it took in, so it is pending until handed back here.

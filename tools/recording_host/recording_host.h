@@ -59,10 +59,18 @@ public:
     // Any code, raw. A code-3 result the host refuses (an answer of its own, or a text handed out
     // and not yet handed back) is reported and returned as null.
     char* send(kova_client_callback* component, void* data, int code);
+    // Any code, raw, as send; a code-3 result is handed back at once.
+    void event(kova_client_callback* component, void* data, int code);
     void button(kova_client_callback* component, const char* panel, const char* id,
                 const char* messageText);
+    // One button per combination, in order: every id on every panel, each with every message.
+    void pressEach(kova_client_callback* component, const std::vector<std::string>& panels,
+                   const std::vector<std::string>& ids, const std::vector<std::string>& messages);
     // Code 3 and, for a non-null answer, the hand-back with code 5. Returns the answer.
     std::optional<std::string> command(kova_client_callback* component, const char* text);
+    // Code 3 with the result kept: the caller hands a non-null one back later, with
+    // releaseResult or a raw code 5. Returns the result.
+    char* keep(kova_client_callback* component, const char* text);
     void timer(kova_client_callback* component, int id);
     void destroy(kova_client_callback* component);
 

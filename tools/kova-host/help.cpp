@@ -1,0 +1,108 @@
+// The help text. It is written out as it stands, never used as a format: {module} and
+// {answers} are the only places filled in.
+#include "help.h"
+
+#include "script.h"
+
+namespace kova_host {
+
+namespace {
+
+const char* const text =
+    R"(kova-host: a panel host for trying out and checking a script component.
+
+Usage:
+  kova-host [--module FILE] [--answers FILE]... [--json] [SESSION]
+  kova-host validate [--seed N] [--timeout SECONDS] [--only CHECK]... [MODULE]
+  kova-host validate --list
+  kova-host --demo
+  kova-host --help
+
+With no SESSION it runs the lights panel's demonstration session (kova-host --demo prints it).
+SESSION is a session script, or - to read one from standard input (at a terminal, line by
+line: a bad line is reported and skipped). FILE for --module defaults to the {module} beside
+kova-host. --answers adds a table file to the built-in answers (repeatable, in order).
+--json writes one JSON object per line instead of the text trace.
+
+Exit code: 0 when the session met no contract breach, 1 when it did, 2 for a bad command line,
+session script, answer table or module.
+
+Texts. A word runs to the next blank. A word that starts with a double quote is a quoted text
+up to the closing double quote, with the escapes \\ \" \n \r \t and \xHH; inside a bare word a
+double quote is an ordinary character. The bare word null means no text where one may be null.
+Lines whose first non-blank character is # are comments, in both formats.
+
+Session script, one host operation a line:
+  create [PATH]                load_kova_client_script(host, PATH); PATH defaults to ""
+  button PANEL ID [MESSAGE]    code 2 with a button record; MESSAGE defaults to ""
+  command TEXT                 code 3; the result is handed back with code 5 at once
+  keep TEXT                    code 3; the result is kept (checked unchanged) until release
+  release                      hands back every kept result with code 5, oldest first
+  timer ID                     code 4 with a 32-bit timer id
+  event CODE [VALUE]           any code, with VALUE (default 0; decimal or 0x hex) as its
+                               data: 1, 4, 6, 7 or an unknown code; 3 and 5 take only 0 (null)
+  answer KEY = ANSWER          changes the answer table from here on (as in a table file)
+  answer clear                 drops every answer
+  destroy                      destroys the component (through its virtual destructor)
+TEXT may be null (command null). A component left alive at the end is destroyed.
+Example:
+  create panels
+  button 1 SW3
+  command "myParam=two words"
+  answer PS = null
+  timer 5
+  destroy
+
+Answer table, one answer a line: KEY = ANSWER. KEY is a command word such as PS (answering
+every PS) or an exact command text such as SD 'StA PCR House Lights', which wins over its
+word; it runs to the first '=' with a blank before it, or is a quoted text. ANSWER is the rest
+of the line without its outer blanks, the word null (the host answers null), or one quoted
+text ("" is the empty text). The line clear drops every answer before it, the built-in ones
+included. Commands without an answer are answered null. Built in:
+{answers}
+
+Trace: -> the host calls the component; <- the component calls the host (each command with
+the host's answer, each hand-back); result: what a code-3 call returned; !! a contract
+breach, with what was expected; == the summary. With --json each line is an object with
+"op" (create, button, command, timer, event, destroy, release, answers, created, result,
+hand_back, breach, note, summary), "from" (host or component, for exchanges), the fields of
+the line and, for host operations, the script "line"; texts are JSON strings whose bytes above
+127 read as \u0080 to \u00ff.
+
+Checked as it goes: the answers to SD, XI and TG come back with code 5 exactly once, before
+the host's call returns, and no other answer comes back; code-3 results are fresh texts that
+stay unchanged until handed back; nothing reaches the host after destruction returns; the
+destruction sends AS; codes other than 3 give a null result.
+
+validate runs a fixed battery against MODULE (default: the {module} beside kova-host),
+each check in a child process of its own with a time limit (--timeout, default 10 s): create
+and destroy in a loop, every event code and unknown ones, null, empty, very long, odd and
+random command texts, odd and random buttons, kept results, null, empty, very long and
+many-word answers to each command, a null host, and a random session, with the checks above
+throughout. It prints one line per check, PASS, FAIL, CRASHED or TIMEOUT with the reason, and
+ends with "N passed, M failed"; the exit code is 1 when any check did not pass. Random inputs
+come from the printed seed; --seed N replays one, --only runs the named checks (after load),
+--list names them all.
+)";
+
+void replaceAll(std::string& in, const std::string& what, const std::string& with) {
+    for (std::string::size_type at = in.find(what); at != std::string::npos;
+         at = in.find(what, at + with.size())) {
+        in.replace(at, what.size(), with);
+    }
+}
+
+} // namespace
+
+std::string helpText(const std::string& moduleName) {
+    std::string answers;
+    for (const answer_entry& entry : defaultAnswers().entries) {
+        answers += "  " + answerLine(entry) + "\n";
+    }
+    std::string help = text;
+    replaceAll(help, "{module}", moduleName);
+    replaceAll(help, "{answers}\n", answers);
+    return help;
+}
+
+} // namespace kova_host
