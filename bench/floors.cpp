@@ -6,7 +6,7 @@
 
 namespace {
 
-// Optional blanks, an optional sign, then decimal digits up to the first other character.
+// Optional spaces or tabs, an optional sign, then decimal digits up to the first other character.
 int readInt(const char* text) {
     while (*text == ' ' || *text == '\t') {
         ++text;

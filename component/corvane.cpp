@@ -52,8 +52,8 @@ kova_string Corvane::onHostCommand(commandEvent* event) {
             return listAnswer(kova_string("myParam=%1").arg(myParam));
         }
         if (value == "myParam") {
-            // Joined directly rather than through "%1=%2", so that value and the parameter
-            // each land exactly once and neither is searched for markers.
+            // value is "myParam" here, so the answer is myParam= followed by the parameter's
+            // text as it stands.
             return value + "=" + myParam;
         }
         return kova_string();

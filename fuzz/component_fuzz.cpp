@@ -1,7 +1,7 @@
 // Fuzz target: the whole lights component, driven by a host through the recording host.
 //
 // The input is a script, one operation a line. The first character names the operation and the
-// rest of the line, after one blank, is its argument:
+// rest of the line, after one space, is its argument:
 //   a WORD TEXT         the host answers the command WORD (SD, PS, XI, TG, TP, ...) with TEXT,
 //                       which may be empty, quoted or of many words
 //   z WORD              the host answers WORD with null
@@ -70,7 +70,7 @@ std::int64_t number(const std::string& text) {
     return static_cast<std::int64_t>(negative ? 0u - value : value);
 }
 
-// Splits off the first blank-separated word of text.
+// Splits off the first space-separated word of text.
 std::string firstWord(std::string& text) {
     const std::size_t blank = text.find(' ');
     std::string word = text.substr(0, blank);

@@ -1,9 +1,16 @@
-// decodeKOVAString: splits a host answer into blank-separated, optionally quoted words.
+// decodeKOVAString: splits a host answer into space-separated, optionally quoted words.
 #include "decodeKOVAString.h"
 
 #include "owned_text.h"
 
 #include <cstdlib>
+
+namespace {
+
+// The one character that separates words outside quotes.
+constexpr char wordSeparator = ' ';
+
+} // namespace
 
 decodeKOVAString::decodeKOVAString(const char* text, char quoteChar)
     : count(0), buffer(nullptr), quote(quoteChar) {
@@ -29,7 +36,7 @@ decodeKOVAString::decodeKOVAString(const char* text, char quoteChar)
             inQuote = true;
             continue;
         }
-        if (!inQuote && c == ' ') {
+        if (!inQuote && c == wordSeparator) {
             buffer[i] = '\0';
             continue;
         }

@@ -17,7 +17,7 @@ namespace {
 // needs no heap memory. The longest GS text, "GS -2147483648 -2147483648 1 1", is 30 characters.
 constexpr int numberCommandSize = 32;
 
-// Appends a blank and then word between single quotes, as it stands.
+// Appends a space and then word between single quotes, as it stands.
 void appendQuoted(kova_string& text, const kova_string& word) {
     text += " '";
     text += word;

@@ -1,11 +1,11 @@
-// decodeKOVAString: splits a host answer into blank-separated words.
+// decodeKOVAString: splits a host answer into space-separated words.
 //
-// A word may be enclosed in the quote character given at construction: blanks inside it stay
-// part of the word, and an empty quoted word still counts. Only the blank (code 32) separates
-// words. The object keeps its own copy of the text, cut into words in place, so the words live
-// exactly as long as the object. At most 32 words are kept; the walk stops where a 33rd would
-// start. token[0] always starts at the first character, so a text that begins with a blank or a
-// quote has an empty first word.
+// A word may be enclosed in the quote character given at construction: spaces inside it stay
+// part of the word, and an empty quoted word still counts. Only the space (code 32) separates
+// words; tabs and other white space are ordinary characters. The object keeps its own copy of the
+// text, cut into words in place, so the words live exactly as long as the object. At most 32 words
+// are kept; the walk stops where a 33rd would start. token[0] always starts at the first character,
+// so a text that begins with a space or a quote has an empty first word.
 #pragma once
 
 class decodeKOVAString {

@@ -1,7 +1,7 @@
 // The records the host hands a component, in the layout the host uses.
 //
-// The layouts are fixed for 32-bit Windows (pointers 4 bytes wide); a 32-bit build checks every
-// offset below. Other builds keep the same fields in the same order with native pointers.
+// The layouts are fixed for 32-bit Windows (pointers 4 bytes wide); a 32-bit Windows build checks
+// every offset below. Other builds keep the same fields in the same order with native pointers.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +16,8 @@
 // Parsing: the text is scanned up to its first '=', and at most 32 sub-fields are taken. Each
 // '.' or the '=' ends the text before it; command is the text before the first of them, sub[i]
 // the text after each '.', value everything after the '=' (dots and further '=' included).
-// Blanks and quotes are not special and nothing is trimmed. A null or empty text gives an empty
-// command, no sub-fields and no value.
+// Spaces, tabs and quotes are not special and nothing is trimmed. A null or empty text gives an
+// empty command, no sub-fields and no value.
 struct parsedMessage {
     static constexpr int maxSubFields = 32;
 

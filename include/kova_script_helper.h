@@ -58,7 +58,9 @@ protected:
     void textGet(const kova_string& name, const kova_string& panel, const kova_string& control,
                  kova_string& out);
     // SD: resolves a named output to a device and an index, either pointer may be null. Both
-    // outputs are cleared first. True when the host answered.
+    // outputs are cleared first. True when the host answered. The name is taken by value, not by
+    // reference like the other texts: that is this operation's signature in the helper's
+    // interface, and a reference would change the symbol that components are linked against.
     bool lookupDevice(kova_string name, int* device, int* index);
     // XI: the ids of the controls on panel that match; empty without host or answer.
     kova_stringlist listIds(const kova_string& panel, const kova_string& match);

@@ -19,7 +19,9 @@ constexpr unsigned maxNumberText = 34;
 
 const char digitChars[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 
-bool isBlank(char c) {
+// White space as isspace has it in the C locale: space, tab, line feed, vertical tab, form feed
+// and carriage return.
+bool isWhiteSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
@@ -199,7 +201,7 @@ int kova_string::readInt(const char* text) {
     if (text == nullptr) {
         return 0;
     }
-    while (isBlank(*text)) {
+    while (isWhiteSpace(*text)) {
         ++text;
     }
     bool negative = false;

@@ -33,7 +33,7 @@ public:
     kova_string(const kova_string& other);
     kova_string(kova_string&& other) noexcept;
     // The text of value in the given base (2 to 36, anything else means 10), padded on the left
-    // with fill up to width characters; a fill of 0 pads with blanks. Negative values get a '-'.
+    // with fill up to width characters; a fill of 0 pads with spaces. Negative values get a '-'.
     kova_string(int value, char fill, unsigned width, int base);
     virtual ~kova_string();
 

@@ -5,6 +5,7 @@
 //   KOVA_FAULT_MISBEHAVES      crashes on a button (code 2), never returns from code 9, and
 //                              gives a result for code 6
 //   KOVA_FAULT_REPEATS_RESULT  gives its code-3 result again while the host still holds it
+//   KOVA_FAULT_GIVES_NULL      makes no component (no fault: the contract allows it)
 // Otherwise it behaves: SD and PS when created, a copied answer for code 3, AS when destroyed.
 #include "kova_entry.h"
 
@@ -109,5 +110,11 @@ private:
 
 kova_client_callback* KOVA_CDECL load_kova_client_script(kova_client_callback* host,
                                                          const char* path) {
+#if defined(KOVA_FAULT_GIVES_NULL)
+    (void)host;
+    (void)path;
+    return nullptr;
+#else
     return new faulty_component(host, path);
+#endif
 }

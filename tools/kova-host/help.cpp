@@ -24,13 +24,14 @@ line: a bad line is reported and skipped). FILE for --module defaults to the {mo
 kova-host. --answers adds a table file to the built-in answers (repeatable, in order).
 --json writes one JSON object per line instead of the text trace.
 
-Exit code: 0 when the session met no contract breach, 1 when it did, 2 for a bad command line,
-session script, answer table or module.
+Exit code: 0 when the session ran to its end with no contract breach; 1 when it met a breach, or
+stopped early because the module gave no component (which the contract allows, but leaves
+nothing to drive); 2 for a bad command line, session script, answer table or module.
 
-Texts. A word runs to the next blank. A word that starts with a double quote is a quoted text
-up to the closing double quote, with the escapes \\ \" \n \r \t and \xHH; inside a bare word a
-double quote is an ordinary character. The bare word null means no text where one may be null.
-Lines whose first non-blank character is # are comments, in both formats.
+Texts. A word runs to the next blank (space or tab). A word that starts with a double quote is
+a quoted text up to the closing double quote, with the escapes \\ \" \n \r \t and \xHH; inside a
+bare word a double quote is an ordinary character. The bare word null means no text where one
+may be null. Lines whose first non-blank character is # are comments, in both formats.
 
 Session script, one host operation a line:
   create [PATH]                load_kova_client_script(host, PATH); PATH defaults to ""
@@ -66,8 +67,9 @@ the host's answer, each hand-back); result: what a code-3 call returned; !! a co
 breach, with what was expected; == the summary. With --json each line is an object with
 "op" (create, button, command, timer, event, destroy, release, answers, created, result,
 hand_back, breach, note, summary), "from" (host or component, for exchanges), the fields of
-the line and, for host operations, the script "line"; texts are JSON strings whose bytes above
-127 read as \u0080 to \u00ff.
+the line and, for host operations, the script "line" (the summary has "breaches", and
+"stoppedEarly": true when a creation gave no component); texts are JSON strings whose bytes
+above 127 read as \u0080 to \u00ff.
 
 Checked as it goes: the answers to SD, XI and TG come back with code 5 exactly once, before
 the host's call returns, and no other answer comes back; code-3 results are fresh texts that

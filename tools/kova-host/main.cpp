@@ -242,9 +242,9 @@ int runSession(const arguments& args) {
         }
     }
     runner.finish();
-    trace.summary(runner.breaches());
+    trace.summary(runner.breaches(), runner.stoppedEarly());
     std::cout.flush();
-    return runner.breaches() == 0 ? 0 : 1;
+    return runner.breaches() == 0 && !runner.stoppedEarly() ? 0 : 1;
 }
 
 // The commands named by the first word; each gets the words after it.

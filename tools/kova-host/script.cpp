@@ -11,17 +11,18 @@ namespace kova_host {
 
 namespace {
 
-bool isBlank(char c) {
+// A blank of the formats: a space or a tab.
+bool isSpaceOrTab(char c) {
     return c == ' ' || c == '\t';
 }
 
 std::string trim(const std::string& text) {
     std::string::size_type first = 0;
-    while (first < text.size() && isBlank(text[first])) {
+    while (first < text.size() && isSpaceOrTab(text[first])) {
         ++first;
     }
     std::string::size_type last = text.size();
-    while (last > first && isBlank(text[last - 1])) {
+    while (last > first && isSpaceOrTab(text[last - 1])) {
         --last;
     }
     return text.substr(first, last - first);
@@ -107,7 +108,7 @@ struct word {
 bool splitWords(const std::string& line, std::vector<word>& words, std::string& error) {
     std::string::size_type at = 0;
     for (;;) {
-        while (at < line.size() && isBlank(line[at])) {
+        while (at < line.size() && isSpaceOrTab(line[at])) {
             ++at;
         }
         if (at >= line.size()) {
@@ -118,14 +119,14 @@ bool splitWords(const std::string& line, std::vector<word>& words, std::string& 
             if (!readQuoted(line, at, next.text, error)) {
                 return false;
             }
-            if (at < line.size() && !isBlank(line[at])) {
+            if (at < line.size() && !isSpaceOrTab(line[at])) {
                 error = "expected a blank after the closing double quote";
                 return false;
             }
             next.quoted = true;
         } else {
             const std::string::size_type start = at;
-            while (at < line.size() && !isBlank(line[at])) {
+            while (at < line.size() && !isSpaceOrTab(line[at])) {
                 ++at;
             }
             next.text = line.substr(start, at - start);
@@ -226,7 +227,7 @@ bool readLines(std::istream& in, const std::string& name, bool skipBadLines,
 
 // A key or an answer that a table line cannot hold bare: parseAnswer would read it differently.
 bool needsQuotes(const std::string& text) {
-    if (text.empty() || text[0] == '"' || isBlank(text.front()) || isBlank(text.back())) {
+    if (text.empty() || text[0] == '"' || isSpaceOrTab(text.front()) || isSpaceOrTab(text.back())) {
         return true;
     }
     for (const char c : text) {
@@ -268,14 +269,14 @@ answer_table defaultAnswers() {
 
 bool parseAnswer(const std::string& text, answer_entry& entry, std::string& error) {
     std::string::size_type at = 0;
-    while (at < text.size() && isBlank(text[at])) {
+    while (at < text.size() && isSpaceOrTab(text[at])) {
         ++at;
     }
     if (at < text.size() && text[at] == '"') {
         if (!readQuoted(text, at, entry.key, error)) {
             return false;
         }
-        while (at < text.size() && isBlank(text[at])) {
+        while (at < text.size() && isSpaceOrTab(text[at])) {
             ++at;
         }
         if (at >= text.size() || text[at] != '=') {
@@ -289,7 +290,7 @@ bool parseAnswer(const std::string& text, answer_entry& entry, std::string& erro
         }
         std::string::size_type equals = std::string::npos;
         for (std::string::size_type i = at + 1; i < text.size(); ++i) {
-            if (text[i] == '=' && isBlank(text[i - 1])) {
+            if (text[i] == '=' && isSpaceOrTab(text[i - 1])) {
                 equals = i;
                 break;
             }
@@ -336,7 +337,7 @@ bool parseAnswer(const std::string& text, answer_entry& entry, std::string& erro
 std::string answerLine(const answer_entry& entry) {
     bool bareKey = !needsQuotes(entry.key) && entry.key[0] != '=' && entry.key[0] != '#';
     for (std::string::size_type i = 1; bareKey && i < entry.key.size(); ++i) {
-        bareKey = !(entry.key[i] == '=' && isBlank(entry.key[i - 1]));
+        bareKey = !(entry.key[i] == '=' && isSpaceOrTab(entry.key[i - 1]));
     }
     std::string line = (bareKey ? entry.key : quoteText(entry.key)) + " = ";
     if (!entry.answer) {

@@ -1,9 +1,9 @@
 // The two small line-based formats kova-host reads: answer tables and session scripts.
 //
-// Both share one rule for texts. A word is a run of characters up to the next blank or tab; a
-// word that begins with a double quote is a quoted text instead, which runs to the next
-// unescaped double quote and may hold blanks and the escapes \\ \" \n \r \t and \xHH. A double
-// quote inside a bare word is an ordinary character. The bare word null stands for no text,
+// Both share one rule for texts. A blank is a space or a tab. A word is a run of characters up
+// to the next blank; a word that begins with a double quote is a quoted text instead, which runs
+// to the next unescaped double quote and may hold blanks and the escapes \\ \" \n \r \t and \xHH. A
+// double quote inside a bare word is an ordinary character. The bare word null stands for no text,
 // where the line allows one. A line whose first non-blank character is # is a comment.
 #pragma once
 
@@ -18,7 +18,7 @@
 
 namespace kova_host {
 
-// One answer: for an exact command text or for a command word (the text before its first blank).
+// One answer: for an exact command text or for a command word (the text before its first space).
 struct answer_entry {
     std::string key;
     std::optional<std::string> answer; // empty: the host answers null
@@ -79,7 +79,7 @@ struct session_step {
     answer_entry answer;
 };
 
-// Parses one line. Returns true with step set, or with step empty for a blank or comment line;
+// Parses one line. Returns true with step set, or with step empty for an empty or comment line;
 // false with a message for a bad line.
 bool parseSessionLine(const std::string& line, std::optional<session_step>& step,
                       std::string& error);

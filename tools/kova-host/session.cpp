@@ -39,7 +39,7 @@ bool session_runner::run(const session_step& step) {
         answers_.applyTo(host());
         component_ = host().create(factory_, step.text.c_str());
         if (component_ == nullptr) {
-            ++failures_;
+            stoppedEarly_ = true;
             trace_.note("the session stops: there is no component to drive");
             return false;
         }
@@ -99,7 +99,7 @@ void session_runner::finish() {
 }
 
 std::size_t session_runner::breaches() const {
-    std::size_t count = failures_;
+    std::size_t count = 0;
     for (const auto& host : hosts_) {
         count += host->breaches().size();
     }

@@ -19,12 +19,14 @@ public:
     session_runner& operator=(const session_runner&) = delete;
 
     // Runs one step, which session_order has let through. Returns false when the session
-    // cannot go on (the module gave no component).
+    // cannot go on: the module gave no component, which the contract allows.
     bool run(const session_step& step);
     // Ends the session: a component still alive is destroyed, as a host would on closing.
     void finish();
-    // Breaches recorded so far, by every host of the session.
+    // Contract breaches recorded so far, by every host of the session.
     std::size_t breaches() const;
+    // Whether the session stopped before its end because a creation gave no component.
+    bool stoppedEarly() const { return stoppedEarly_; }
 
 private:
     recording_host& host() { return *hosts_.back(); }
@@ -38,7 +40,7 @@ private:
     std::vector<std::unique_ptr<recording_host>> hosts_;
     kova_client_callback* component_ = nullptr;
     std::vector<char*> kept_;
-    std::size_t failures_ = 0;
+    bool stoppedEarly_ = false;
 };
 
 } // namespace kova_host

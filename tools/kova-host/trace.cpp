@@ -64,7 +64,6 @@ void trace_writer::line(const std::string& text) {
 
 void trace_writer::step(const session_step& step, bool endOfSession) {
     using kind = session_step::kind;
-    current_ = step.what;
     const std::string at = ",\"line\":" + std::to_string(step.line);
     switch (step.what) {
     case kind::create:
@@ -132,13 +131,14 @@ void trace_writer::record(const host_record& entry) {
     switch (entry.what) {
     case kind::event:
         break; // written from the script step, which says more
+    case kind::created:
+        line(json_ ? std::string("{\"from\":\"component\",\"op\":\"created\",\"component\":") +
+                         (entry.textNull ? "false" : "true") + "}"
+                   : std::string(entry.textNull ? "   load_kova_client_script returned null"
+                                                : "   component created"));
+        break;
     case kind::result:
-        if (current_ == session_step::kind::create) {
-            line(json_ ? std::string("{\"from\":\"component\",\"op\":\"created\",\"component\":") +
-                             (entry.textNull ? "false" : "true") + "}"
-                       : std::string(entry.textNull ? "   load_kova_client_script returned null"
-                                                    : "   component created"));
-        } else if (entry.code == kova_host_command || !entry.textNull) {
+        if (entry.code == kova_host_command || !entry.textNull) {
             line(json_ ? "{\"from\":\"component\",\"op\":\"result\",\"code\":" +
                              std::to_string(entry.code) +
                              ",\"text\":" + jsonOrNull(entry.text, entry.textNull) + "}"
@@ -179,15 +179,17 @@ void trace_writer::note(const std::string& text) {
     line(json_ ? "{\"op\":\"note\",\"text\":" + jsonText(text) + "}" : "   " + text);
 }
 
-void trace_writer::summary(std::size_t breaches) {
+void trace_writer::summary(std::size_t breaches, bool stoppedEarly) {
     if (json_) {
-        line("{\"op\":\"summary\",\"breaches\":" + std::to_string(breaches) + "}");
-    } else if (breaches == 0) {
-        line("== end of session: no contract breach");
-    } else {
-        line("== end of session: " + std::to_string(breaches) + " contract breach" +
-             (breaches == 1 ? "" : "es"));
+        line("{\"op\":\"summary\",\"breaches\":" + std::to_string(breaches) +
+             (stoppedEarly ? ",\"stoppedEarly\":true}" : "}"));
+        return;
     }
+    const std::string count =
+        breaches == 0 ? std::string("no contract breach")
+                      : std::to_string(breaches) + " contract breach" + (breaches == 1 ? "" : "es");
+    line("== end of session: " +
+         (stoppedEarly ? "stopped early, no component to drive; " + count : count));
 }
 
 } // namespace kova_host

@@ -29,14 +29,14 @@ public:
     void record(const host_record& entry);
     // A line of the session's own (such as a create that gave no component).
     void note(const std::string& text);
-    void summary(std::size_t breaches);
+    // The last line: the breaches, and whether the session stopped before its end.
+    void summary(std::size_t breaches, bool stoppedEarly);
 
 private:
     void line(const std::string& text);
 
     std::ostream& out_;
     bool json_;
-    session_step::kind current_ = session_step::kind::create;
 };
 
 // A text in double quotes, with \\ \" \n \r \t and \xHH for every other byte outside 32 to 126.

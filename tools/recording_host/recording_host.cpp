@@ -16,7 +16,7 @@
 
 namespace {
 
-// The command word of a text: everything before the first blank.
+// The command word of a text: everything before the first space.
 std::string commandWord(const std::string& text) {
     return text.substr(0, text.find(' '));
 }
@@ -107,7 +107,7 @@ kova_client_callback* recording_host::create(load_kova_client_script_fn factory,
     if (component != nullptr) {
         ++live_;
     }
-    host_record result = recordOf(host_record::kind::result);
+    host_record result = recordOf(host_record::kind::created);
     if (component == nullptr) {
         result.textNull = true;
     } else {

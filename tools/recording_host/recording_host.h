@@ -28,6 +28,7 @@
 struct host_record {
     enum class kind {
         event,     // the host called the component: code, text (the event, described)
+        created,   // what the entry returned to a creation: text "component", or null
         result,    // the component's result for an event: text, or null
         command,   // the component sent code 0: text, and the host's answer (or null)
         hand_back, // the component handed an answer back with code 5: text
@@ -50,7 +51,7 @@ public:
     recording_host& operator=(const recording_host&) = delete;
 
     // The answer table. An answer for an exact command text wins over one for its command word
-    // (the text before the first blank, such as "SD"); anything else is answered with null.
+    // (the text before the first space, such as "SD"); anything else is answered with null.
     void setAnswer(const std::string& textOrWord, std::optional<std::string> answer);
     void clearAnswers();
 
