@@ -4,7 +4,11 @@
 #   tools/setup.sh win32    also the MinGW-w64 cross compiler, 32-bit Wine, clang and lld
 #   tools/setup.sh fuzz     also clang with its sanitizer and libFuzzer runtimes, and valgrind
 # The words can be combined: tools/setup.sh win32 fuzz
+#
+# It prints one line. What apt-get says goes to build/setup.log; when an installation fails, the
+# end of that log is shown.
 set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 need=()
 have() { command -v "$1" >/dev/null 2>&1; }
@@ -41,12 +45,24 @@ for word in "$@"; do
     esac
 done
 
-if [ ${#need[@]} -gt 0 ]; then
-    echo "setup: installing ${need[*]}"
+if [ ${#need[@]} -eq 0 ]; then
+    echo "setup: everything needed is installed"
+    exit 0
+fi
+
+install() {
     if [ "$win32" = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-        dpkg --add-architecture i386
+        dpkg --add-architecture i386 || return 1
     fi
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq "${need[@]}"
+    DEBIAN_FRONTEND=noninteractive apt-get update || return 1
+    DEBIAN_FRONTEND=noninteractive apt-get install -y "${need[@]}" || return 1
+}
+
+mkdir -p "$root/build"
+log=$root/build/setup.log
+echo "setup: installing ${need[*]} (apt-get's output in build/setup.log)"
+if ! install >"$log" 2>&1; then
+    echo "setup: the installation failed; the end of build/setup.log:" >&2
+    tail -n 40 "$log" >&2
+    exit 1
 fi
