@@ -1,9 +1,9 @@
 // The checks of the validation battery, their inputs, and the list they run in.
 #include "battery.h"
 
+#include "answer_table.h"
 #include "kova_records.h"
 #include "recording_host.h"
-#include "script.h"
 
 #include <climits>
 #include <cstdint>

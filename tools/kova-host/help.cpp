@@ -2,7 +2,7 @@
 // {answers} are the only places filled in.
 #include "help.h"
 
-#include "script.h"
+#include "answer_table.h"
 
 namespace kova_host {
 

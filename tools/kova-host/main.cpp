@@ -7,12 +7,13 @@
 // This file is the command line: the first word picks a command from the table in run(), and
 // anything else is a session. Each command reads its own options here and hands over to the
 // files that do the work.
+#include "answer_table.h"
 #include "check_runner.h"
 #include "component_module.h"
 #include "help.h"
 #include "platform.h"
-#include "script.h"
 #include "session.h"
+#include "session_script.h"
 #include "trace.h"
 #include "validate.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "recording_host.h"
-#include "script.h"
+#include "session_script.h"
 #include "trace.h"
 
 #include <cstddef>

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "recording_host.h"
-#include "script.h"
+#include "session_script.h"
 
 #include <cstddef>
 #include <ostream>
