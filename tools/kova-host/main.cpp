@@ -2,7 +2,9 @@
 //
 // It loads a component module as the real host does, drives it from a session script, prints
 // every exchange as a trace, and reports every breach of the interface contract as it happens.
-// `kova-host validate` runs a fixed battery of checks against a module.
+// `kova-host validate` runs a fixed battery of checks against a module; `kova-host inspect` tells
+// what the loader binds for one.
+#include "inspect.h"
 #include "platform.h"
 #include "script.h"
 #include "session.h"
@@ -32,6 +34,7 @@ Usage:
   kova-host [--module FILE] [--answers FILE]... [--json] [SESSION]
   kova-host validate [--seed N] [--timeout SECONDS] [--only CHECK]... [MODULE]
   kova-host validate --list
+  kova-host inspect MODULE [--host-dir DIR]
   kova-host --demo
   kova-host --help
 
@@ -104,6 +107,15 @@ throughout. It prints one line per check, PASS, FAIL, CRASHED or TIMEOUT with th
 ends with "N passed, M failed"; the exit code is 1 when any check did not pass. Random inputs
 come from the printed seed; --seed N replays one, --only runs the named checks (after load),
 --list names them all.
+
+inspect prints what MODULE is (its version resource, names and exports) and, for each library it
+imports, the file the loader binds and whether every imported name is there; it runs nothing of
+the module on Windows. DIR is the folder of the host's executable: on Windows a library there
+takes the place of a module's own unless its isolation manifest names it; natively the libraries
+there that the module needs are loaded first, as by a host linked with them, and the module is
+opened with dlopen (RTLD_NOW) in a child process. Exit code: 0 when everything resolves, 1 when
+anything does not (every unresolved name is listed, and a mismatch of C++ name schemes is
+named), 2 for a file that is not a module.
 )";
 
 int usage(const std::string& message) {
@@ -337,6 +349,9 @@ int run(const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "--demo") {
         std::fputs(demonstrationSession(), stdout);
         return 0;
+    }
+    if (!args.empty() && args[0] == "inspect") {
+        return runInspect(std::vector<std::string>(args.begin() + 1, args.end()));
     }
     if (!args.empty() && args[0] == "validate") {
         return runValidate(std::vector<std::string>(args.begin() + 1, args.end()));

@@ -1,7 +1,7 @@
 // The host's calls into its own string library, through GetProcAddress and __thiscall.
 #include "foreign_library.h"
 
-#include "../foreign_string/kova_string.h"
+#include "../../foreign_string/kova_string.h"
 #include "msvc_runtime.h"
 
 namespace {

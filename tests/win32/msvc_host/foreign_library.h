@@ -1,5 +1,5 @@
 // The host's own string library: a kova_string.dll of another maker and compiler
-// (tests/win32/foreign_string), which a facility's host loads from its own folder before any
+// (tests/foreign_string), which a facility's host loads from its own folder before any
 // component and keeps using while the components run.
 #pragma once
 

@@ -1,0 +1,301 @@
+// kova-host inspect natively: which library a dlopen with RTLD_NOW binds for each one a module
+// needs, and which of the module's symbols no loaded library defines.
+//
+// What the dynamic loader binds depends on its whole search (the module's RUNPATH with $ORIGIN,
+// LD_LIBRARY_PATH, the cache, the system folders) and on what the process has loaded already,
+// so this asks the loader itself: kova-host runs itself as a child process that loads the
+// libraries of the host's folder first (--host-dir, as a host linked with them has them), opens
+// the module with dlopen and reports, for each needed name, the object that now answers to it.
+// When RTLD_NOW fails on a missing symbol, the child opens the module with RTLD_LAZY to learn
+// the bindings all the same, and the missing symbols are found by reading the dynamic symbol
+// tables of every object loaded.
+#include "module_inspection.h"
+
+#include "elf_image.h"
+#include "platform.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace kova_host {
+
+const char* const inspectChildOption = "--load-in-child";
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Starts each line of the child's report.
+const char* const reportMark = "kova-host-inspect ";
+constexpr double childSeconds = 10.0;
+constexpr std::size_t maxModuleSize = 256u << 20;
+constexpr std::size_t shownExports = 8;
+
+void tell(const std::string& what, const std::string& text) {
+    std::printf("%s%s %s\n", reportMark, what.c_str(), text.c_str());
+    std::fflush(stdout);
+}
+
+std::string lastError() {
+    const char* reason = dlerror();
+    return reason != nullptr ? reason : "unknown error";
+}
+
+int listLoaded(dl_phdr_info* info, std::size_t, void*) {
+    if (info->dlpi_name != nullptr && info->dlpi_name[0] == '/') {
+        tell("loaded", info->dlpi_name);
+    }
+    return 0;
+}
+
+bool readModule(const std::string& path, elf_image& image, std::string& error) {
+    std::error_code failed;
+    const std::uintmax_t size = fs::file_size(path, failed);
+    if (failed || size > maxModuleSize) {
+        error = failed ? "cannot read the file" : "too large for a module";
+        return false;
+    }
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    std::ifstream in(path, std::ios::binary);
+    if (!in || (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()),
+                                     static_cast<std::streamsize>(size)))) {
+        error = "cannot read the file";
+        return false;
+    }
+    return readElfImage(bytes.data(), bytes.size(), image, error);
+}
+
+std::string absolute(const std::string& path) {
+    std::error_code failed;
+    const fs::path full = fs::weakly_canonical(fs::absolute(path), failed);
+    return failed ? path : full.string();
+}
+
+std::string folderOf(const std::string& path) {
+    return fs::path(path).parent_path().string();
+}
+
+void describeModule(const std::string& path, const elf_image& image, module_report& report) {
+    report.identity.emplace_back("module", path);
+    report.identity.emplace_back("type", "ELF shared object");
+    report.identity.emplace_back("version", "none: an ELF module carries no version resource");
+    report.identity.emplace_back("soname", image.soname.empty() ? "(none)" : image.soname);
+    report.identity.emplace_back("runpath", image.runpath.empty() ? "(none)" : image.runpath);
+    std::string exports;
+    for (std::size_t i = 0; i < image.exports.size() && i < shownExports; ++i) {
+        exports += (i == 0 ? "" : ", ") + image.exports[i];
+    }
+    if (image.exports.size() > shownExports) {
+        exports += " and " + std::to_string(image.exports.size() - shownExports) + " more";
+    }
+    report.identity.emplace_back("exports", exports.empty() ? "none" : exports);
+}
+
+// What the child said, line by line.
+struct child_report {
+    std::vector<std::pair<std::string, std::string>> bound; // needed name, file
+    std::vector<std::string> loaded;
+    std::string nowFailed;
+    std::string lazyFailed;
+    std::vector<std::string> preloadFailed;
+};
+
+child_report parseChild(const std::string& output) {
+    child_report parsed;
+    const std::string mark = reportMark;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string::npos) {
+            end = output.size();
+        }
+        const std::string line = output.substr(start, end - start);
+        start = end + 1;
+        if (line.compare(0, mark.size(), mark) != 0) {
+            continue; // the module's own output
+        }
+        const std::string rest = line.substr(mark.size());
+        const std::size_t blank = rest.find(' ');
+        const std::string what = rest.substr(0, blank);
+        const std::string text = blank == std::string::npos ? "" : rest.substr(blank + 1);
+        if (what == "bound") {
+            const std::size_t tab = text.find('\t');
+            if (tab != std::string::npos) {
+                parsed.bound.emplace_back(text.substr(0, tab), text.substr(tab + 1));
+            }
+        } else if (what == "loaded") {
+            parsed.loaded.push_back(text);
+        } else if (what == "now-failed") {
+            parsed.nowFailed = text;
+        } else if (what == "lazy-failed") {
+            parsed.lazyFailed = text;
+        } else if (what == "preload-failed") {
+            parsed.preloadFailed.push_back(text);
+        }
+    }
+    return parsed;
+}
+
+std::string describeEnding(const child_outcome& outcome) {
+    switch (outcome.how) {
+    case child_outcome::ending::crashed:
+        return "crashed (" + outcome.crash + ")";
+    case child_outcome::ending::timed_out:
+        return "did not finish within " + std::to_string(static_cast<int>(childSeconds)) + " s";
+    case child_outcome::ending::not_started:
+        return "could not be started";
+    case child_outcome::ending::exited:
+        break;
+    }
+    return "ended with exit code " + std::to_string(outcome.exitCode);
+}
+
+} // namespace
+
+int runInspectChild(const std::vector<std::string>& args) {
+    prepareChild();
+    if (args.empty()) {
+        return 2;
+    }
+    const std::string& module = args[0];
+    std::vector<std::string> needed;
+    for (std::size_t i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--preload") {
+            if (dlopen(args[i + 1].c_str(), RTLD_NOW | RTLD_GLOBAL) == nullptr) {
+                tell("preload-failed", args[i + 1] + "\t" + lastError());
+            }
+        } else if (args[i] == "--needed") {
+            needed.push_back(args[i + 1]);
+        }
+    }
+    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        tell("now-failed", lastError());
+        handle = dlopen(module.c_str(), RTLD_LAZY | RTLD_LOCAL);
+        if (handle == nullptr) {
+            tell("lazy-failed", lastError());
+        }
+    }
+    for (const std::string& name : needed) {
+        void* library = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        link_map* map = nullptr;
+        if (library != nullptr && dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr) {
+            tell("bound", name + "\t" + map->l_name);
+        }
+        if (library != nullptr) {
+            dlclose(library);
+        }
+    }
+    dl_iterate_phdr(listLoaded, nullptr);
+    return 0;
+}
+
+bool inspectModule(const std::string& module, const std::string& hostDir, module_report& report,
+                   std::string& error) {
+    elf_image image;
+    if (!readModule(module, image, error)) {
+        return false;
+    }
+    const std::string path = absolute(module);
+    describeModule(path, image, report);
+
+    std::vector<std::string> args{"inspect", inspectChildOption, path};
+    for (const std::string& name : image.needed) {
+        args.insert(args.end(), {"--needed", name});
+    }
+    std::string hostFolder;
+    if (!hostDir.empty()) {
+        hostFolder = absolute(hostDir);
+        std::error_code failed;
+        if (!fs::is_directory(hostFolder, failed)) {
+            report.notes.push_back("the host's folder " + hostDir + " does not exist");
+        }
+        for (const std::string& name : image.needed) {
+            const fs::path library = fs::path(hostFolder) / name;
+            if (fs::is_regular_file(library, failed)) {
+                args.insert(args.end(), {"--preload", library.string()});
+            }
+        }
+    }
+    const child_outcome outcome = runSelf(args, childSeconds);
+    const child_report child = parseChild(outcome.output);
+    if (outcome.how != child_outcome::ending::exited || outcome.exitCode != 0) {
+        report.notes.push_back("opening the module in a child process " + describeEnding(outcome));
+        report.failed = true;
+    }
+    for (const std::string& failure : child.preloadFailed) {
+        report.notes.push_back("the host's library could not be loaded: " + failure);
+    }
+    if (!child.nowFailed.empty()) {
+        report.notes.push_back("dlopen with RTLD_NOW fails: " + child.nowFailed);
+    }
+    if (!child.lazyFailed.empty()) {
+        report.failed = true;
+    }
+
+    std::vector<std::string> boundExports;
+    for (const std::string& name : image.needed) {
+        bound_library library;
+        library.name = name;
+        for (const auto& bound : child.bound) {
+            if (bound.first == name) {
+                library.file = bound.second;
+            }
+        }
+        if (library.file.empty()) {
+            library.how = child.lazyFailed.empty() ? "the dynamic loader binds nothing to it"
+                                                   : "dlopen fails: " + child.lazyFailed;
+            report.libraries.push_back(library);
+            continue;
+        }
+        const std::string folder = folderOf(absolute(library.file));
+        library.how = folder == folderOf(path) ? "beside the module"
+                      : !hostFolder.empty() && folder == hostFolder
+                          ? "the host's folder: the host's own library of that name, "
+                            "loaded before the module"
+                          : "found on the library search path";
+        elf_image bound;
+        std::string reason;
+        if (readModule(library.file, bound, reason)) {
+            library.identity.push_back("soname " +
+                                       (bound.soname.empty() ? "(none)" : bound.soname));
+            boundExports.insert(boundExports.end(), bound.exports.begin(), bound.exports.end());
+        } else {
+            library.identity.push_back("cannot be read as a module: " + reason);
+        }
+        report.libraries.push_back(library);
+    }
+
+    // Every symbol the module needs, against every object in the child's process.
+    std::set<std::string> defined;
+    for (const std::string& file : child.loaded) {
+        elf_image loaded;
+        std::string reason;
+        if (readModule(file, loaded, reason)) {
+            defined.insert(loaded.exports.begin(), loaded.exports.end());
+        }
+    }
+    if (child.lazyFailed.empty() && outcome.how == child_outcome::ending::exited) {
+        for (const std::string& name : image.undefined) {
+            if (defined.count(name) == 0) {
+                report.unresolved.push_back(name);
+            }
+        }
+        std::sort(report.unresolved.begin(), report.unresolved.end());
+        report.unresolvedAgainst = boundExports;
+        report.scopeImported = image.undefined.size();
+        report.scopeChecked = true;
+    }
+    if (!child.nowFailed.empty() && report.unresolved.empty()) {
+        report.failed = true;
+    }
+    return true;
+}
+
+} // namespace kova_host
