@@ -3,19 +3,16 @@
 //
 // What the dynamic loader binds depends on its whole search (the module's RUNPATH with $ORIGIN,
 // LD_LIBRARY_PATH, the cache, the system folders) and on what the process has loaded already,
-// so this asks the loader itself: kova-host runs itself as a child process that loads the
-// libraries of the host's folder first (--host-dir, as a host linked with them has them), opens
-// the module with dlopen and reports, for each needed name, the object that now answers to it.
-// When RTLD_NOW fails on a missing symbol, the child opens the module with RTLD_LAZY to learn
-// the bindings all the same, and the missing symbols are found by reading the dynamic symbol
-// tables of every object loaded.
+// so this asks the loader itself: kova-module-probe (module_probe.cpp, beside kova-host) runs as
+// a child process that loads the libraries of the host's folder first (--host-dir, as a host
+// linked with them has them), opens the module with dlopen and reports, for each needed name,
+// the object that now answers to it. When RTLD_NOW fails on a missing symbol, the probe opens
+// the module with RTLD_LAZY to learn the bindings all the same, and the missing symbols are
+// found here by reading the dynamic symbol tables of every object loaded.
 #include "module_inspection.h"
 
 #include "elf_image.h"
 #include "platform.h"
-
-#include <dlfcn.h>
-#include <link.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,34 +22,15 @@
 
 namespace kova_host {
 
-const char* const inspectChildOption = "--load-in-child";
-
 namespace {
 
 namespace fs = std::filesystem;
 
-// Starts each line of the child's report.
+// Starts each line of the probe's report.
 const char* const reportMark = "kova-host-inspect ";
 constexpr double childSeconds = 10.0;
 constexpr std::size_t maxModuleSize = 256u << 20;
 constexpr std::size_t shownExports = 8;
-
-void tell(const std::string& what, const std::string& text) {
-    std::printf("%s%s %s\n", reportMark, what.c_str(), text.c_str());
-    std::fflush(stdout);
-}
-
-std::string lastError() {
-    const char* reason = dlerror();
-    return reason != nullptr ? reason : "unknown error";
-}
-
-int listLoaded(dl_phdr_info* info, std::size_t, void*) {
-    if (info->dlpi_name != nullptr && info->dlpi_name[0] == '/') {
-        tell("loaded", info->dlpi_name);
-    }
-    return 0;
-}
 
 bool readModule(const std::string& path, elf_image& image, std::string& error) {
     std::error_code failed;
@@ -158,44 +136,6 @@ std::string describeEnding(const child_outcome& outcome) {
 
 } // namespace
 
-int runInspectChild(const std::vector<std::string>& args) {
-    prepareChild();
-    if (args.empty()) {
-        return 2;
-    }
-    const std::string& module = args[0];
-    std::vector<std::string> needed;
-    for (std::size_t i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--preload") {
-            if (dlopen(args[i + 1].c_str(), RTLD_NOW | RTLD_GLOBAL) == nullptr) {
-                tell("preload-failed", args[i + 1] + "\t" + lastError());
-            }
-        } else if (args[i] == "--needed") {
-            needed.push_back(args[i + 1]);
-        }
-    }
-    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        tell("now-failed", lastError());
-        handle = dlopen(module.c_str(), RTLD_LAZY | RTLD_LOCAL);
-        if (handle == nullptr) {
-            tell("lazy-failed", lastError());
-        }
-    }
-    for (const std::string& name : needed) {
-        void* library = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-        link_map* map = nullptr;
-        if (library != nullptr && dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr) {
-            tell("bound", name + "\t" + map->l_name);
-        }
-        if (library != nullptr) {
-            dlclose(library);
-        }
-    }
-    dl_iterate_phdr(listLoaded, nullptr);
-    return 0;
-}
-
 bool inspectModule(const std::string& module, const std::string& hostDir, module_report& report,
                    std::string& error) {
     elf_image image;
@@ -205,7 +145,7 @@ bool inspectModule(const std::string& module, const std::string& hostDir, module
     const std::string path = absolute(module);
     describeModule(path, image, report);
 
-    std::vector<std::string> args{"inspect", inspectChildOption, path};
+    std::vector<std::string> args{path};
     for (const std::string& name : image.needed) {
         args.insert(args.end(), {"--needed", name});
     }
@@ -223,7 +163,8 @@ bool inspectModule(const std::string& module, const std::string& hostDir, module
             }
         }
     }
-    const child_outcome outcome = runSelf(args, childSeconds);
+    const child_outcome outcome =
+        runProgram(kova_beside_executable("kova-module-probe"), args, childSeconds);
     const child_report child = parseChild(outcome.output);
     if (outcome.how != child_outcome::ending::exited || outcome.exitCode != 0) {
         report.notes.push_back("opening the module in a child process " + describeEnding(outcome));

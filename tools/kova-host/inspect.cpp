@@ -80,9 +80,6 @@ int usage(const std::string& message) {
 } // namespace
 
 int runInspect(const std::vector<std::string>& args) {
-    if (!args.empty() && args[0] == inspectChildOption) {
-        return runInspectChild(std::vector<std::string>(args.begin() + 1, args.end()));
-    }
     std::string module;
     std::string hostDir;
     for (std::size_t i = 0; i < args.size(); ++i) {

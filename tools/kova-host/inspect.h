@@ -7,7 +7,8 @@
 // the file the loader binds and whether every imported name exists there. DIR is the folder of
 // the host's executable, whose libraries can take the place of the module's own. The module
 // file is read as untrusted data: nothing in it is run, except natively, where the module is
-// opened with dlopen in a child process of its own to learn what the dynamic loader binds.
+// opened with dlopen in a child process of its own (kova-module-probe) to learn what the dynamic
+// loader binds.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
 // What kova-host inspect finds out about a module, the same on every platform. The platform's
-// side (pe_binding.cpp on Windows, elf_binding.cpp natively) defines the functions below and
-// fills in the report; inspect.cpp prints it and turns it into the exit code.
+// side (pe_binding.cpp on Windows, elf_binding.cpp natively) defines inspectModule and fills in
+// the report; inspect.cpp prints it and turns it into the exit code.
 #pragma once
 
 #include <string>
@@ -40,11 +40,5 @@ struct module_report {
 // empty when it is not known.
 bool inspectModule(const std::string& module, const std::string& hostDir, module_report& report,
                    std::string& error);
-
-// The first argument after inspect with which kova-host runs itself as a child process that
-// opens a module the way a host does (natively: dlopen), and the child's side of that, given
-// the arguments after it. Returns the child's exit code.
-extern const char* const inspectChildOption;
-int runInspectChild(const std::vector<std::string>& args);
 
 } // namespace kova_host

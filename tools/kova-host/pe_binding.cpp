@@ -21,17 +21,9 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <fstream>
 
 namespace kova_host {
-
-const char* const inspectChildOption = "--load-in-child";
-
-int runInspectChild(const std::vector<std::string>&) {
-    std::fprintf(stderr, "kova-host: inspect opens no module in a child process on Windows\n");
-    return 2;
-}
 
 namespace {
 
