@@ -2,6 +2,7 @@
 // cut short or with bytes changed are refused or read without a read outside the data. Each
 // copy is an allocation of exactly its size, so under the sanitizers (the asan preset) any
 // stray read shows.
+#include "changed_bytes.h"
 #include "elf_image.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -67,7 +67,7 @@ TEST(ElfImage, ReadsChangedTablesWithinTheData) {
     ASSERT_GE(bytes.size(), sizeof header);
     std::memcpy(&header, bytes.data(), sizeof header);
     // The header, the section table and the sections the reader reads.
-    std::vector<std::pair<std::size_t, std::size_t>> ranges{
+    std::vector<byte_range> ranges{
         {0, sizeof header}, {header.e_shoff, header.e_shoff + header.e_shnum * sizeof(Elf64_Shdr)}};
     for (std::size_t i = 0; i < header.e_shnum; ++i) {
         Elf64_Shdr section;
@@ -77,22 +77,14 @@ TEST(ElfImage, ReadsChangedTablesWithinTheData) {
             ranges.emplace_back(section.sh_offset, section.sh_offset + section.sh_size);
         }
     }
-    std::size_t reads = 0;
-    for (const auto& range : ranges) {
+    for (const byte_range& range : ranges) {
         ASSERT_LE(range.second, bytes.size());
-        for (std::size_t at = range.first; at < range.second; ++at) {
-            const unsigned char kept = bytes[at];
-            for (const unsigned char changed :
-                 {static_cast<unsigned char>(kept ^ 0xFF), static_cast<unsigned char>(0x80)}) {
-                bytes[at] = changed;
-                elf_image image;
-                std::string error;
-                readElfImage(bytes.data(), bytes.size(), image, error);
-                ++reads;
-            }
-            bytes[at] = kept;
-        }
     }
+    const std::size_t reads = readWithEachByteChanged(bytes, ranges, [&bytes] {
+        elf_image image;
+        std::string error;
+        readElfImage(bytes.data(), bytes.size(), image, error);
+    });
     EXPECT_GT(reads, 1000u);
 }
 

@@ -1,6 +1,7 @@
 // The PE reader of kova-host inspect on the real Corvane.dll beside the test: what it reads from
 // it (imports, exports, version, isolation manifest), and that copies cut short or with bytes
 // changed are refused or read without leaving the data.
+#include "changed_bytes.h"
 #include "isolation_manifest.h"
 #include "pe_image.h"
 #include "version_resource.h"
@@ -14,7 +15,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -111,7 +111,7 @@ TEST(PeImage, ReadsChangedHeadersAndDirectoriesWithinTheData) {
     std::memcpy(&nt, bytes.data() + dos.e_lfanew, sizeof nt);
     const std::size_t sectionsAt = dos.e_lfanew + sizeof nt;
     // The headers with the section table, and the sections holding the directories read.
-    std::vector<std::pair<std::size_t, std::size_t>> ranges{
+    std::vector<byte_range> ranges{
         {0, sectionsAt + nt.FileHeader.NumberOfSections * sizeof(IMAGE_SECTION_HEADER)}};
     for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
         IMAGE_SECTION_HEADER section;
@@ -124,25 +124,17 @@ TEST(PeImage, ReadsChangedHeadersAndDirectoriesWithinTheData) {
         }
     }
     ASSERT_EQ(ranges.size(), 4u);
-    std::size_t reads = 0;
-    for (const auto& range : ranges) {
+    for (const byte_range& range : ranges) {
         ASSERT_LE(range.second, bytes.size());
-        for (std::size_t at = range.first; at < range.second; ++at) {
-            const unsigned char kept = bytes[at];
-            for (const unsigned char changed :
-                 {static_cast<unsigned char>(kept ^ 0xFF), static_cast<unsigned char>(0x80)}) {
-                bytes[at] = changed;
-                pe_image image;
-                if (read(bytes, bytes.size(), image)) {
-                    version_resource version;
-                    readVersionResource(image.version, version);
-                    manifestFiles(image.manifest);
-                }
-                ++reads;
-            }
-            bytes[at] = kept;
-        }
     }
+    const std::size_t reads = readWithEachByteChanged(bytes, ranges, [&bytes] {
+        pe_image image;
+        if (read(bytes, bytes.size(), image)) {
+            version_resource version;
+            readVersionResource(image.version, version);
+            manifestFiles(image.manifest);
+        }
+    });
     EXPECT_GT(reads, 1000u);
 }
 

@@ -12,12 +12,12 @@
 #include "module_inspection.h"
 
 #include "elf_image.h"
+#include "module_file.h"
 #include "platform.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 namespace kova_host {
@@ -29,24 +29,11 @@ namespace fs = std::filesystem;
 // Starts each line of the probe's report.
 const char* const reportMark = "kova-host-inspect ";
 constexpr double childSeconds = 10.0;
-constexpr std::size_t maxModuleSize = 256u << 20;
-constexpr std::size_t shownExports = 8;
 
 bool readModule(const std::string& path, elf_image& image, std::string& error) {
-    std::error_code failed;
-    const std::uintmax_t size = fs::file_size(path, failed);
-    if (failed || size > maxModuleSize) {
-        error = failed ? "cannot read the file" : "too large for a module";
-        return false;
-    }
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
-    std::ifstream in(path, std::ios::binary);
-    if (!in || (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()),
-                                     static_cast<std::streamsize>(size)))) {
-        error = "cannot read the file";
-        return false;
-    }
-    return readElfImage(bytes.data(), bytes.size(), image, error);
+    std::vector<unsigned char> bytes;
+    return readModuleFile(path, bytes, error) &&
+           readElfImage(bytes.data(), bytes.size(), image, error);
 }
 
 std::string absolute(const std::string& path) {
@@ -65,14 +52,7 @@ void describeModule(const std::string& path, const elf_image& image, module_repo
     report.identity.emplace_back("version", "none: an ELF module carries no version resource");
     report.identity.emplace_back("soname", image.soname.empty() ? "(none)" : image.soname);
     report.identity.emplace_back("runpath", image.runpath.empty() ? "(none)" : image.runpath);
-    std::string exports;
-    for (std::size_t i = 0; i < image.exports.size() && i < shownExports; ++i) {
-        exports += (i == 0 ? "" : ", ") + image.exports[i];
-    }
-    if (image.exports.size() > shownExports) {
-        exports += " and " + std::to_string(image.exports.size() - shownExports) + " more";
-    }
-    report.identity.emplace_back("exports", exports.empty() ? "none" : exports);
+    report.identity.emplace_back("exports", nameList(image.exports));
 }
 
 // What the child said, line by line.

@@ -2,6 +2,8 @@
 // for 32-bit and 64-bit objects alike.
 #include "elf_image.h"
 
+#include "module_file.h"
+
 #include <elf.h>
 
 #include <cstdint>
@@ -83,11 +85,7 @@ public:
 
 private:
     template <typename T> bool copyAt(std::uint64_t offset, T& out) const {
-        if (offset > size_ || size_ - offset < sizeof(T)) {
-            return false;
-        }
-        std::memcpy(&out, data_ + offset, sizeof(T));
-        return true;
+        return copyFrom(data_, size_, offset, out);
     }
 
     // The section's bytes, when they lie inside the file.

@@ -79,6 +79,18 @@ int usage(const std::string& message) {
 
 } // namespace
 
+std::string nameList(const std::vector<std::string>& names) {
+    constexpr std::size_t shown = 8;
+    std::string list;
+    for (std::size_t i = 0; i < names.size() && i < shown; ++i) {
+        list += (i == 0 ? "" : ", ") + names[i];
+    }
+    if (names.size() > shown) {
+        list += " and " + std::to_string(names.size() - shown) + " more";
+    }
+    return list.empty() ? "none" : list;
+}
+
 int runInspect(const std::vector<std::string>& args) {
     std::string module;
     std::string hostDir;

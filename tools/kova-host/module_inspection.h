@@ -41,4 +41,7 @@ struct module_report {
 bool inspectModule(const std::string& module, const std::string& hostDir, module_report& report,
                    std::string& error);
 
+// names joined by ", ", the first eight of them and "and N more"; "none" for none.
+std::string nameList(const std::vector<std::string>& names);
+
 } // namespace kova_host

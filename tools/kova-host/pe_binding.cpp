@@ -16,19 +16,15 @@
 #include "module_inspection.h"
 
 #include "isolation_manifest.h"
+#include "module_file.h"
 #include "pe_image.h"
 #include "version_resource.h"
 
 #include <windows.h>
 
-#include <fstream>
-
 namespace kova_host {
 
 namespace {
-
-constexpr std::size_t maxModuleSize = 256u << 20;
-constexpr std::size_t shownExports = 8;
 
 bool sameName(const std::string& a, const std::string& b) {
     return a.size() == b.size() &&
@@ -60,30 +56,10 @@ bool isFile(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the file";
-        return false;
-    }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::uint64_t>(size) > maxModuleSize) {
-        error = "cannot read the file, or it is too large for a module";
-        return false;
-    }
-    in.seekg(0, std::ios::beg);
-    bytes.resize(static_cast<std::size_t>(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
-        error = "cannot read the file";
-        return false;
-    }
-    return true;
-}
-
 bool readModule(const std::string& path, pe_image& image, std::string& error) {
     std::vector<unsigned char> bytes;
-    return readFile(path, bytes, error) && readPeImage(bytes.data(), bytes.size(), image, error);
+    return readModuleFile(path, bytes, error) &&
+           readPeImage(bytes.data(), bytes.size(), image, error);
 }
 
 std::string systemFolder() {
@@ -163,19 +139,9 @@ void describeModule(const std::string& path, const pe_image& image, module_repor
             report.identity.emplace_back(name, value.empty() ? "(none)" : value);
         }
     }
-    std::string exports;
-    for (std::size_t i = 0; i < image.exports.size() && i < shownExports; ++i) {
-        exports += (i == 0 ? "" : ", ") + image.exports[i];
-    }
-    if (image.exports.size() > shownExports) {
-        exports += " and " + std::to_string(image.exports.size() - shownExports) + " more";
-    }
-    report.identity.emplace_back("exports", exports.empty() ? "none" : exports);
+    report.identity.emplace_back("exports", nameList(image.exports));
     const std::vector<std::string> files = manifestFiles(image.manifest);
-    std::string isolation;
-    for (const std::string& file : files) {
-        isolation += (isolation.empty() ? "" : ", ") + file;
-    }
+    const std::string isolation = files.empty() ? std::string() : nameList(files);
     report.identity.emplace_back("isolated", image.manifest.empty() ? "no isolation manifest"
                                              : isolation.empty()
                                                  ? "a manifest naming no file"

@@ -1,6 +1,8 @@
 // The PE reader: headers, sections, the import and export directories and the resource tree.
 #include "pe_image.h"
 
+#include "module_file.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -32,11 +34,7 @@ public:
 private:
     // Copies a structure from the file at offset, when all of it lies inside.
     template <typename T> bool copyAt(std::uint64_t offset, T& out) const {
-        if (offset > size_ || size_ - offset < sizeof(T)) {
-            return false;
-        }
-        std::memcpy(&out, data_ + offset, sizeof(T));
-        return true;
+        return copyFrom(data_, size_, offset, out);
     }
 
     // The file offset of the byte at rva, and how many bytes from there on lie in the file's
