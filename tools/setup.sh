@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, when it is missing (Debian; run as root).
 #   tools/setup.sh          the native build and its tests
-#   tools/setup.sh win32    also the MinGW-w64 cross compiler, 32-bit Wine, clang and lld
+#   tools/setup.sh win32    also the MinGW-w64 cross compiler, 32-bit Wine, clang and lld, and
+#                           python3 (the release's zips are written again by it)
 #   tools/setup.sh fuzz     also clang with its sanitizer and libFuzzer runtimes, and valgrind
 # The words can be combined: tools/setup.sh win32 fuzz
 #
@@ -32,6 +33,7 @@ for word in "$@"; do
         have clang++ || need+=(clang)
         have lld-link || need+=(lld)
         have llvm-dlltool || need+=(llvm)
+        have python3 || need+=(python3)
         ;;
     fuzz)
         have clang++ || need+=(clang)

@@ -1,11 +1,13 @@
-// Reads Corvane.dll's version resource back through the platform's version API, the way the
-// host's file properties do. The test program sits beside the DLL in bin/.
+// Reads the version resources of Corvane.dll and kova_string.dll back through the platform's
+// version API, the way the host's file properties do. The test program sits beside the DLLs in
+// bin/. Both carry the project's version, KOVA_VERSION_MAJOR to KOVA_VERSION_TWEAK.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <cstddef>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,10 +20,25 @@ std::string besideMe(const char* file) {
     return dir.substr(0, dir.find_last_of("\\/") + 1) + file;
 }
 
-class VersionResource : public ::testing::Test {
+struct Module {
+    const char* file;
+    const char* name;        // InternalName and OriginalFilename
+    const char* description; // FileDescription, which tells our files from others of that name
+};
+
+void PrintTo(const Module& module, std::ostream* out) {
+    *out << module.file;
+}
+
+const Module modules[] = {
+    {"Corvane.dll", "Corvane", "Corvane studio lighting panel script component"},
+    {"kova_string.dll", "kova_string", "String library of the Corvane script components"},
+};
+
+class VersionResource : public ::testing::TestWithParam<Module> {
 protected:
     void SetUp() override {
-        const std::string dll = besideMe("Corvane.dll");
+        const std::string dll = besideMe(GetParam().file);
         DWORD ignored = 0;
         const DWORD size = GetFileVersionInfoSizeA(dll.c_str(), &ignored);
         ASSERT_NE(size, 0u) << "no version resource in " << dll;
@@ -43,22 +60,24 @@ protected:
     std::vector<char> block;
 };
 
-TEST_F(VersionResource, FixedPartNamesVersionOneZeroZeroOneOfADll) {
+TEST_P(VersionResource, FixedPartNamesTheProjectVersionOfADll) {
     void* value = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueA(block.data(), "\\", &value, &length));
     ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
     const auto* info = static_cast<const VS_FIXEDFILEINFO*>(value);
     EXPECT_EQ(info->dwSignature, 0xFEEF04BDu);
-    EXPECT_EQ(info->dwFileVersionMS, 0x00010000u);
-    EXPECT_EQ(info->dwFileVersionLS, 0x00000001u);
-    EXPECT_EQ(info->dwProductVersionMS, 0x00010000u);
-    EXPECT_EQ(info->dwProductVersionLS, 0x00000001u);
+    const DWORD high = KOVA_VERSION_MAJOR << 16 | KOVA_VERSION_MINOR;
+    const DWORD low = KOVA_VERSION_PATCH << 16 | KOVA_VERSION_TWEAK;
+    EXPECT_EQ(info->dwFileVersionMS, high);
+    EXPECT_EQ(info->dwFileVersionLS, low);
+    EXPECT_EQ(info->dwProductVersionMS, high);
+    EXPECT_EQ(info->dwProductVersionLS, low);
     EXPECT_EQ(info->dwFileType, static_cast<DWORD>(VFT_DLL));
     EXPECT_EQ(info->dwFileOS, static_cast<DWORD>(VOS_NT_WINDOWS32));
 }
 
-TEST_F(VersionResource, OneTranslationEnglishUnitedKingdomUnicode) {
+TEST_P(VersionResource, OneTranslationEnglishUnitedKingdomUnicode) {
     void* value = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &length));
@@ -69,23 +88,28 @@ TEST_F(VersionResource, OneTranslationEnglishUnitedKingdomUnicode) {
     EXPECT_EQ(translation[1], 1200);
 }
 
-TEST_F(VersionResource, StringTableTexts) {
+TEST_P(VersionResource, StringTableTexts) {
     struct Expected {
         const char* name;
-        const char* value;
+        std::string value;
     };
+    // The version as a text: "1, 0, 0, 1".
+    const std::string version =
+        std::to_string(KOVA_VERSION_MAJOR) + ", " + std::to_string(KOVA_VERSION_MINOR) + ", " +
+        std::to_string(KOVA_VERSION_PATCH) + ", " + std::to_string(KOVA_VERSION_TWEAK);
     const Expected fixed[] = {
-        {"FileVersion", "1, 0, 0, 1"},
-        {"ProductVersion", "1, 0, 0, 1"},
-        {"InternalName", "Corvane"},
-        {"OriginalFilename", "Corvane"},
+        {"FileVersion", version},
+        {"ProductVersion", version},
+        {"InternalName", GetParam().name},
+        {"OriginalFilename", GetParam().name},
+        {"FileDescription", GetParam().description},
     };
     for (const Expected& expected : fixed) {
         const char* value = text(expected.name);
         ASSERT_NE(value, nullptr) << expected.name;
-        EXPECT_STREQ(value, expected.value) << expected.name;
+        EXPECT_EQ(value, expected.value) << expected.name;
     }
-    for (const char* name : {"CompanyName", "FileDescription", "ProductName", "LegalCopyright"}) {
+    for (const char* name : {"CompanyName", "ProductName", "LegalCopyright"}) {
         const char* value = text(name);
         ASSERT_NE(value, nullptr) << name;
         EXPECT_GT(std::strlen(value), 0u) << name;
@@ -156,8 +180,10 @@ std::vector<std::string> stringTables(const std::vector<char>& block) {
     return tables;
 }
 
-TEST_F(VersionResource, ExactlyOneStringTable) {
+TEST_P(VersionResource, ExactlyOneStringTable) {
     EXPECT_EQ(stringTables(block), std::vector<std::string>{"080904b0"});
 }
+
+INSTANTIATE_TEST_SUITE_P(BothDlls, VersionResource, ::testing::ValuesIn(modules));
 
 } // namespace

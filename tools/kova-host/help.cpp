@@ -15,6 +15,7 @@ Usage:
   kova-host [--module FILE] [--answers FILE]... [--json] [SESSION]
   kova-host validate [--seed N] [--timeout SECONDS] [--only CHECK]... [MODULE]
   kova-host validate --list
+  kova-host inspect MODULE [--host-dir DIR]
   kova-host --demo
   kova-host --help
 
@@ -85,6 +86,15 @@ throughout. It prints one line per check, PASS, FAIL, CRASHED or TIMEOUT with th
 ends with "N passed, M failed"; the exit code is 1 when any check did not pass. Random inputs
 come from the printed seed; --seed N replays one, --only runs the named checks (after load),
 --list names them all.
+
+inspect prints what MODULE is (its version resource, names and exports) and, for each library it
+imports, the file the loader binds and whether every imported name is there; it runs nothing of
+the module on Windows. DIR is the folder of the host's executable: on Windows a library there
+takes the place of a module's own unless its isolation manifest names it; natively the libraries
+there that the module needs are loaded first, as by a host linked with them, and the module is
+opened with dlopen (RTLD_NOW) in a child process. Exit code: 0 when everything resolves, 1 when
+anything does not (every unresolved name is listed, and a mismatch of C++ name schemes is
+named), 2 for a file that is not a module.
 )";
 
 void replaceAll(std::string& in, const std::string& what, const std::string& with) {

@@ -2,7 +2,8 @@
 //
 // It loads a component module as the real host does, drives it from a session script, prints
 // every exchange as a trace, and reports every breach of the interface contract as it happens.
-// `kova-host validate` runs a fixed battery of checks against a module.
+// `kova-host validate` runs a fixed battery of checks against a module; `kova-host inspect` tells
+// what the loader binds for one.
 //
 // This file is the command line: the first word picks a command from the table in run(), and
 // anything else is a session. Each command reads its own options here and hands over to the
@@ -11,6 +12,7 @@
 #include "check_runner.h"
 #include "component_module.h"
 #include "help.h"
+#include "inspect.h"
 #include "platform.h"
 #include "session.h"
 #include "session_script.h"
@@ -255,8 +257,8 @@ struct command_entry {
 };
 
 const command_entry commands[] = {
-    {"validate", runValidate}, {"--run-check", runCheckChild}, {"--help", printHelp},
-    {"-h", printHelp},         {"--demo", printDemonstration},
+    {"validate", runValidate}, {"inspect", runInspect}, {"--run-check", runCheckChild},
+    {"--help", printHelp},     {"-h", printHelp},       {"--demo", printDemonstration},
 };
 
 int run(const arguments& args) {

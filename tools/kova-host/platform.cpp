@@ -99,9 +99,9 @@ LONG WINAPI endOnException(EXCEPTION_POINTERS* info) {
 
 } // namespace
 
-child_outcome runSelf(const std::vector<std::string>& args, double timeoutSeconds) {
+child_outcome runProgram(const std::string& exe, const std::vector<std::string>& args,
+                         double timeoutSeconds) {
     child_outcome outcome;
-    const std::string exe = kova_own_executable();
     std::string commandLine = quoteArgument(exe);
     for (const std::string& arg : args) {
         commandLine += " " + quoteArgument(arg);
@@ -233,9 +233,9 @@ void describeStatus(int status, child_outcome& outcome) {
 
 } // namespace
 
-child_outcome runSelf(const std::vector<std::string>& args, double timeoutSeconds) {
+child_outcome runProgram(const std::string& exe, const std::vector<std::string>& args,
+                         double timeoutSeconds) {
     child_outcome outcome;
-    const std::string exe = kova_own_executable();
     std::vector<std::string> words;
     words.push_back(exe);
     words.insert(words.end(), args.begin(), args.end());
@@ -318,5 +318,9 @@ bool standardInputIsTerminal() {
 }
 
 #endif
+
+child_outcome runSelf(const std::vector<std::string>& args, double timeoutSeconds) {
+    return runProgram(kova_own_executable(), args, timeoutSeconds);
+}
 
 } // namespace kova_host

@@ -1,0 +1,87 @@
+// kova-module-probe: opens a module with dlopen the way a host does and reports what the dynamic
+// loader bound. kova-host inspect runs it as a child process (elf_binding.cpp) and reads its
+// report; it is a program of its own so that nothing but the C library is loaded before the
+// module, as in a host that has loaded nothing of ours.
+//
+//   kova-module-probe MODULE [--needed NAME]... [--preload FILE]...
+//
+// Each FILE is loaded first (RTLD_NOW | RTLD_GLOBAL), as the libraries a host is linked with.
+// Then MODULE is opened with RTLD_NOW; when that fails, with RTLD_LAZY, which binds the same
+// libraries without resolving functions. One line per fact, each starting "kova-host-inspect ":
+//   preload-failed FILE<tab>REASON    now-failed REASON    lazy-failed REASON
+//   bound NAME<tab>FILE               the object that answers to needed NAME after the open
+//   loaded FILE                       every object in the process, at the end
+// Exit code 0, or 2 for a bad command line. The module's own start-up code runs here.
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void tell(const char* what, const std::string& text) {
+    std::printf("kova-host-inspect %s %s\n", what, text.c_str());
+    std::fflush(stdout); // a crash of the module's start-up code must not lose what came before
+}
+
+std::string lastError() {
+    const char* reason = dlerror();
+    return reason != nullptr ? reason : "unknown error";
+}
+
+int listLoaded(dl_phdr_info* info, std::size_t, void*) {
+    if (info->dlpi_name != nullptr && info->dlpi_name[0] == '/') {
+        tell("loaded", info->dlpi_name);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A module that crashes here is a finding, not a core file.
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    if (argc < 2 || argc % 2 != 0) {
+        std::fprintf(stderr,
+                     "usage: kova-module-probe MODULE [--needed NAME]... [--preload FILE]...\n");
+        return 2;
+    }
+    const char* module = argv[1];
+    std::vector<std::string> needed;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--preload") == 0) {
+            if (dlopen(argv[i + 1], RTLD_NOW | RTLD_GLOBAL) == nullptr) {
+                tell("preload-failed", std::string(argv[i + 1]) + "\t" + lastError());
+            }
+        } else if (std::strcmp(argv[i], "--needed") == 0) {
+            needed.emplace_back(argv[i + 1]);
+        } else {
+            std::fprintf(stderr, "kova-module-probe: unknown option %s\n", argv[i]);
+            return 2;
+        }
+    }
+    if (dlopen(module, RTLD_NOW | RTLD_LOCAL) == nullptr) {
+        tell("now-failed", lastError());
+        if (dlopen(module, RTLD_LAZY | RTLD_LOCAL) == nullptr) {
+            tell("lazy-failed", lastError());
+        }
+    }
+    for (const std::string& name : needed) {
+        // With RTLD_NOLOAD a bare name finds the object already loaded under that name or soname.
+        void* library = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        link_map* map = nullptr;
+        if (library != nullptr && dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr) {
+            tell("bound", name + "\t" + map->l_name);
+        }
+        if (library != nullptr) {
+            dlclose(library);
+        }
+    }
+    dl_iterate_phdr(listLoaded, nullptr);
+    return 0;
+}

@@ -1,0 +1,39 @@
+// Reading a Windows module file, a 32-bit PE image, through the documented image structures of
+// winnt.h: what it imports and exports, and its version and manifest resources.
+//
+// The file is untrusted data: every offset, count and size in it is checked against the bytes
+// before it is used, and nothing in it is run. Windows builds only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kova_host {
+
+struct pe_import {
+    std::string dll;                // as the module names it
+    std::vector<std::string> names; // imported by name; by ordinal, "#" and the number
+};
+
+struct pe_image {
+    bool dll = false;       // a DLL rather than a program
+    std::string exportName; // the name in its export directory, if it has one
+    std::vector<std::string> exports;
+    std::uint32_t ordinalBase = 0;
+    std::vector<bool> ordinals; // for each ordinal from ordinalBase: something is exported there
+    std::vector<pe_import> imports;
+    std::vector<unsigned char> version;  // the VS_VERSIONINFO resource (type RT_VERSION), if any
+    std::vector<unsigned char> manifest; // its manifest resource (type RT_MANIFEST), if any:
+                                         // ID 2 for a DLL, ID 1 for a program
+};
+
+// Reads the image in data[0, size). Returns false, with error, when the bytes are not a
+// well-formed 32-bit PE module.
+bool readPeImage(const unsigned char* data, std::size_t size, pe_image& image, std::string& error);
+
+// True when image exports name; "#N" asks for ordinal N.
+bool peExports(const pe_image& image, const std::string& name);
+
+} // namespace kova_host
