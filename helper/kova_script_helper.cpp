@@ -15,7 +15,8 @@ extern "C" __attribute__((used)) const char kova_script_helper_signature[] =
     "author=Corvane team";
 
 kova_script_helper::kova_script_helper(kova_client_callback* hostCallback, const char* path)
-    : host(hostCallback), panelPath(path != nullptr ? path : ""), alarmActions(false) {}
+    : host(hostCallback), panelPath(path != nullptr ? path : ""), alarmActions(false),
+      outOfMemory_(false) {}
 
 kova_script_helper::~kova_script_helper() {
     if (host != nullptr) {
@@ -72,7 +73,11 @@ void kova_script_helper::onButtonEvent(buttonEvent* event) {
         return;
     }
     const kova_string id = event->id();
-    if (id == "ActionAll" && event->command() == "alarm") {
+    const kova_string command = event->command();
+    if (id.failed() || command.failed()) {
+        return; // which button it is cannot be told, so nothing is done with it
+    }
+    if (id == "ActionAll" && command == "alarm") {
         applyAlarmAction(event->value());
         return;
     }
@@ -87,15 +92,19 @@ char* kova_script_helper::onCommandText(const char* text) {
     // The copy is made while both are alive; on return the hook's answer goes first, then the
     // parsed record (locals end in reverse order), so the result never points into either.
     parsedMessage message(text);
+    if (message.buffer == nullptr && text != nullptr && text[0] != '\0') {
+        return nullptr; // no memory for the record's copy: the hook would read another command
+    }
     commandEvent event(&message);
     const kova_string answer = onHostCommand(&event);
     const unsigned length = answer.length();
-    if (length == 0) {
+    if (length == 0 || answer.failed()) {
         return nullptr;
     }
     char* result = static_cast<char*>(std::malloc(static_cast<std::size_t>(length) + 1));
-    if (result != nullptr) {
-        std::memcpy(result, answer.c_str(), static_cast<std::size_t>(length) + 1);
+    if (result == nullptr) {
+        return nullptr;
     }
+    std::memcpy(result, answer.c_str(), static_cast<std::size_t>(length) + 1);
     return result;
 }

@@ -17,6 +17,13 @@
 //
 // With a null host every command operation sends nothing and gives its no-host result. The
 // destructor sends AS to the host. Nothing here throws or reports errors to the host.
+//
+// Out of memory: a command text that cannot be built whole (the string facility marks it
+// failed) is not sent, and the operation gives its no-answer result; so does an operation whose
+// answer cannot be copied or read whole (the answer is still handed back where the command
+// requires). ranOutOfMemory() tells a component which of the two happened. A code-3 text that
+// cannot be parsed reaches no hook, and a hook answer that is failed, or cannot be copied,
+// reaches the host as null.
 #pragma once
 
 #include "kova_client_callback.h"
@@ -46,6 +53,7 @@ protected:
     virtual void onHostEvent6(hostEventRef* event);
 
     // Host commands. Text arguments go into the command text unchanged, between single quotes.
+    // A failed argument (see kova_string::failed) makes the text failed, so it is not sent.
     // PS: shows file (after panelPath and '/', when the path is not empty) as panel. True when
     // there is no host or the host answered; false on a null answer.
     bool showPanel(const kova_string& panel, const kova_string& file, const kova_string& extra);
@@ -58,7 +66,7 @@ protected:
     void textGet(const kova_string& name, const kova_string& panel, const kova_string& control,
                  kova_string& out);
     // SD: resolves a named output to a device and an index, either pointer may be null. Both
-    // outputs are cleared first. True when the host answered.
+    // outputs are cleared first. True when the host answered, and its answer could be read.
     bool lookupDevice(kova_string name, int* device, int* index);
     // XI: the ids of the controls on panel that match; empty without host or answer.
     kova_stringlist listIds(const kova_string& panel, const kova_string& match);
@@ -68,9 +76,16 @@ protected:
     void endTimer(int id);
     // AS: tells the host the component is going; sent by the destructor.
     void announceClose();
+    // True when the last of showPanel, textSet, textGet, lookupDevice and listIds ran out of
+    // memory: its text could not be built whole and was not sent, or its answer could not be
+    // copied or read whole. That operation gave its no-answer result; a component tells this
+    // apart from a host that did not answer. The other commands need no heap memory.
+    bool ranOutOfMemory() const { return outOfMemory_; }
     // Writes format to the debug output, its markers replaced in one pass as nine arg() calls
     // would: the lowest marker number in it takes a1, the next a2, and so on (%1 to %9 take a1
     // to a9 when none is missing). A marker inside an argument stays as it is. No line end.
+    // Writes nothing when the text cannot be built whole (a failed format or argument, or no
+    // memory).
     void debugMessage(const kova_string& format, const kova_string& a1, const kova_string& a2,
                       const kova_string& a3, const kova_string& a4, const kova_string& a5,
                       const kova_string& a6, const kova_string& a7, const kova_string& a8,
@@ -88,8 +103,12 @@ protected:
 private:
     // Sends one command text with code 0 and returns the host's answer (null without a host).
     char* send(const char* text);
+    // The same for a built text; a failed one is not sent, sets outOfMemory_ and gives null.
+    char* send(kova_string& text);
     // Hands an answer back to the host with code 5.
     void handBack(char* answer);
     void onButtonEvent(buttonEvent* event);
     char* onCommandText(const char* text);
+
+    bool outOfMemory_; // see ranOutOfMemory()
 };
