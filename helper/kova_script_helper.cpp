@@ -1,9 +1,11 @@
 // kova_script_helper: construction, destruction and the dispatcher.
 #include "kova_script_helper.h"
 
+#include "debug_output.h"
 #include "kova_records.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,10 +49,7 @@ char* kova_script_helper::callback(void* data, int code) {
         onTimer(static_cast<int>(reinterpret_cast<std::intptr_t>(data)));
         return nullptr;
     case kova_host_release:
-        // A code-3 answer coming back; allocated with malloc in onCommandText.
-        if (data != nullptr) {
-            std::free(data);
-        }
+        releaseAnswer(data);
         return nullptr;
     case kova_host_event6: {
         hostEventRef event(data);
@@ -106,5 +105,26 @@ char* kova_script_helper::onCommandText(const char* text) {
         return nullptr;
     }
     std::memcpy(result, answer.c_str(), static_cast<std::size_t>(length) + 1);
+    if (!answers_.add(result)) {
+        std::free(result); // an answer that could not be kept track of could not be freed
+        return nullptr;
+    }
     return result;
+}
+
+void kova_script_helper::releaseAnswer(void* answer) {
+    if (answer == nullptr) {
+        return;
+    }
+    if (answers_.remove(answer)) {
+        std::free(answer); // allocated with malloc in onCommandText
+        return;
+    }
+    // Freeing it would corrupt the host's heap; it is only compared, never read.
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "kova_script_helper: code 5 with %p, which is no answer of this component's "
+                  "that the host still holds: ignored\n",
+                  answer);
+    kova_debug_output(line);
 }

@@ -16,7 +16,11 @@
 //   answer is not handed back); the answers to every other command are never handed back.
 // - An answer the component returns for code 3 is allocated by the component (length plus one
 //   bytes) and belongs to the host until the host hands it back with code 5; the component then
-//   frees it with the same allocator. Null handed back with code 5 is ignored.
+//   frees it with the same allocator. Null handed back with code 5 is ignored, and so is any
+//   pointer that is not an answer the host still holds (one handed back already, a pointer
+//   into an answer, a text of the host's own): the component writes one line to the debug
+//   output and leaves it alone. An answer still held when the component is destroyed stays
+//   allocated: nothing frees it any more.
 // - The host pointer given at creation must outlive the component: its destructor still calls
 //   the host (AS).
 // - The host destroys a component through the virtual destructor, never by freeing it directly.
@@ -28,7 +32,7 @@ enum kova_host_code {
     kova_host_button = 2,  // data: buttonRecord*; result null
     kova_host_command = 3, // data: command text or null; result a new answer text, or null
     kova_host_timer = 4,   // data: timer id, a 32-bit integer carried in the pointer; result null
-    kova_host_release = 5, // data: a text this component returned for code 3 (or null); freed
+    kova_host_release = 5, // data: a code-3 answer of this component's; freed (else ignored)
     kova_host_event6 = 6,  // data: a pointer-sized value of the host's; result null
     kova_host_event7 = 7,  // data: a pointer-sized value of the host's; result null
 };

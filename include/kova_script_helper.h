@@ -18,6 +18,12 @@
 // With a null host every command operation sends nothing and gives its no-host result. The
 // destructor sends AS to the host. Nothing here throws or reports errors to the host.
 //
+// Answers handed back: the helper keeps the code-3 answers it has handed out and not yet had
+// back, and code 5 frees only one of those. Any other pointer (one handed back before, a
+// literal, a pointer into an answer, a block of the host's own) is left alone, with one line to
+// the debug output. An answer the host still holds when the component is destroyed stays
+// allocated.
+//
 // Out of memory: a command text that cannot be built whole (the string facility marks it
 // failed) is not sent, and the operation gives its no-answer result; so does an operation whose
 // answer cannot be copied or read whole (the answer is still handed back where the command
@@ -26,6 +32,7 @@
 // reaches the host as null.
 #pragma once
 
+#include "kova_answer_set.h"
 #include "kova_client_callback.h"
 #include "kova_events.h"
 #include "kova_string.h"
@@ -109,6 +116,9 @@ private:
     void handBack(char* answer);
     void onButtonEvent(buttonEvent* event);
     char* onCommandText(const char* text);
+    // Code 5: frees answer if it is one handed out and not yet back, else leaves it alone.
+    void releaseAnswer(void* answer);
 
-    bool outOfMemory_; // see ranOutOfMemory()
+    kova_answer_set answers_; // code-3 answers handed out and not yet back
+    bool outOfMemory_;        // see ranOutOfMemory()
 };

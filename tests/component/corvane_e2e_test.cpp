@@ -2,10 +2,12 @@
 // or LoadLibrary under Windows), created through its exported entry point and reached only
 // through kova_client_callback.
 #include "component_module.h"
+#include "debug_capture.h"
 #include "recording_host.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -308,6 +310,25 @@ TEST_F(CorvaneTest, DestructionAnnouncesCloseOnly) {
     host.destroy(component);
     EXPECT_EQ(host.commands(), strings{"AS"});
     EXPECT_EQ(host.handBacks(), strings{});
+}
+
+TEST_F(CorvaneTest, StrayHandBacksAreIgnored) {
+    kova_client_callback* component = createQuietly();
+    char query[] = "return=myParam";
+    char* answer = component->callback(query, 3);
+    ASSERT_NE(answer, nullptr);
+    char onTheStack[] = "myParam=";
+    const debug_capture capture;
+    for (void* stray : {static_cast<void*>(const_cast<char*>("myParam=")),
+                        static_cast<void*>(onTheStack), static_cast<void*>(answer + 1)}) {
+        EXPECT_EQ(component->callback(stray, 5), nullptr);
+    }
+    EXPECT_STREQ(answer, "myParam=");
+    EXPECT_EQ(component->callback(answer, 5), nullptr);
+    EXPECT_EQ(component->callback(answer, 5), nullptr); // handed back twice
+    const std::string written = capture.text();
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 4) << written; // one per stray
+    host.destroy(component);
 }
 
 TEST_F(CorvaneTest, WithoutAHostEverythingIsQuiet) {

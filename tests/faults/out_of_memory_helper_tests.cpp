@@ -192,4 +192,24 @@ TEST_F(out_of_memory_helper, AFailedHookAnswerReachesTheHostAsNull) {
     ASSERT_EQ(component->calls.size(), 1u);
 }
 
+TEST_F(out_of_memory_helper, AnAnswerThatCannotBeKeptTrackOfIsNotHandedOut) {
+    component->setCommandAnswer("answer");
+    // The first answers fit the room inside the helper; the next one has to grow it.
+    std::vector<char*> held;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(host.send(component, const_cast<char*>("return=x"), 3));
+        ASSERT_NE(held.back(), nullptr);
+    }
+    // Allocations of that call: the parsed copy, the answer, then the larger table.
+    char* refused = reinterpret_cast<char*>(1);
+    runFailing(3, [&] { refused = host.send(component, const_cast<char*>("return=x"), 3); });
+    EXPECT_EQ(failing_allocator::failed(), 1u);
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_EQ(failing_allocator::liveBlocks(), 0u); // the answer was freed, not handed out
+    failing_allocator::reset();
+    for (char* answer : held) {
+        host.releaseResult(component, answer);
+    }
+}
+
 } // namespace
