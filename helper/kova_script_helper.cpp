@@ -18,9 +18,11 @@ extern "C" __attribute__((used)) const char kova_script_helper_signature[] =
 
 kova_script_helper::kova_script_helper(kova_client_callback* hostCallback, const char* path)
     : host(hostCallback), panelPath(path != nullptr ? path : ""), alarmActions(false),
-      outOfMemory_(false) {}
+      closing_(false), outOfMemory_(false) {}
 
 kova_script_helper::~kova_script_helper() {
+    // The component's own part is gone: from here on no host event may reach a hook.
+    closing_ = true;
     if (host != nullptr) {
         announceClose();
     }
@@ -31,6 +33,9 @@ void kova_script_helper::onHostEvent7(hostEventRef*) {}
 void kova_script_helper::onHostEvent6(hostEventRef*) {}
 
 char* kova_script_helper::callback(void* data, int code) {
+    if (closing_ && code != kova_host_release) {
+        return nullptr; // a host calling back while it answers AS: the hooks are gone
+    }
     switch (code) {
     case kova_host_event1: {
         hostEventRef event(data);

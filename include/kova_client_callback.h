@@ -8,6 +8,16 @@
 // Threads: the host makes every call into one component from one thread at a time, and the
 // component calls the host back only from inside those calls, on the same thread.
 //
+// Calls from inside calls: the host may call a component from inside its own callback, that
+// is while the component is waiting for the host's answer to a command. Two rules hold then:
+// - The host must not destroy a component while the component is inside one of its own calls
+//   to the host (while it sends SD, XI, TG or any other command, or hands an answer back): the
+//   component continues with its own state once the host's callback returns. Destroy it only
+//   from outside every such call.
+// - Once the component's destruction has begun (while the host answers its AS, say), the
+//   component ignores codes 1, 2, 3, 4, 6 and 7 and every unknown code, and returns null: the
+//   parts of it those would reach are gone. Code 5 still frees.
+//
 // Ownership of every text that crosses:
 // - Records and texts the host passes in belong to the host and are valid only during the call.
 // - A command text the component sends with code 0 is valid only during that call.

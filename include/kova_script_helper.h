@@ -24,6 +24,11 @@
 // the debug output. An answer the host still holds when the component is destroyed stays
 // allocated.
 //
+// Destruction: from the moment the helper's destructor starts, host calls with codes 1 to 4, 6
+// and 7 (which would reach hooks of a component that is partly gone) are ignored and return
+// null, as do unknown codes; code 5 still frees. A component's own destructor runs before that,
+// so it must not call the host.
+//
 // Out of memory: a command text that cannot be built whole (the string facility marks it
 // failed) is not sent, and the operation gives its no-answer result; so does an operation whose
 // answer cannot be copied or read whole (the answer is still handed back where the command
@@ -120,5 +125,6 @@ private:
     void releaseAnswer(void* answer);
 
     kova_answer_set answers_; // code-3 answers handed out and not yet back
+    bool closing_;            // the destructor has begun: host events reach no hook
     bool outOfMemory_;        // see ranOutOfMemory()
 };

@@ -312,6 +312,33 @@ TEST_F(CorvaneTest, DestructionAnnouncesCloseOnly) {
     EXPECT_EQ(host.handBacks(), strings{});
 }
 
+TEST_F(CorvaneTest, HostCallsWhileItAnswersAsAreIgnored) {
+    host.setAnswer("SD", "12 3");
+    kova_client_callback* component = createQuietly();
+    char query[] = "return=myParam";
+    char* held = component->callback(query, 3); // raw: the host hands it back during AS
+    ASSERT_NE(held, nullptr);
+    const parsedMessage message("");
+    buttonRecord press{nullptr, nullptr, "1", "SW1", &message};
+    std::vector<char*> results;
+    host.onCommand = [&](const std::string& text) {
+        if (text != "AS") {
+            return;
+        }
+        int marker = 0;
+        results.push_back(component->callback(&marker, 1));
+        results.push_back(component->callback(&press, 2));
+        results.push_back(component->callback(query, 3));
+        results.push_back(component->callback(timerData(5), 4));
+        results.push_back(component->callback(&marker, 6));
+        results.push_back(component->callback(&marker, 7));
+        results.push_back(component->callback(held, 5));
+    };
+    host.destroy(component);
+    EXPECT_EQ(results, std::vector<char*>(7, nullptr));
+    EXPECT_EQ(host.commands(), strings{"AS"}); // no GS from the button, no ET from the timer
+}
+
 TEST_F(CorvaneTest, StrayHandBacksAreIgnored) {
     kova_client_callback* component = createQuietly();
     char query[] = "return=myParam";

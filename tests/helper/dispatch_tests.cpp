@@ -234,6 +234,48 @@ TEST_F(dispatch_tests, ManyAnswersOutAtOnceComeBackInAnyOrder) {
     EXPECT_EQ(linesOf(capture.text()).size(), answers.size());
 }
 
+TEST_F(dispatch_tests, HostCallsWhileItAnswersAsReachNoHook) {
+    // A host that calls the component back, with every code, while it answers the destructor's
+    // AS. The test component's hooks are gone by then: reaching one would be a pure virtual call.
+    component->setAlarmActions(true); // so that AckAll would send XI
+    component->setCommandAnswer("x=1");
+    host.setAnswer("XI", std::string("alm_1"));
+    char* held = component->callback(const_cast<char*>("return=x"), 3);
+    ASSERT_NE(held, nullptr);
+
+    const parsedMessage message("alarm=ack");
+    buttonRecord press{nullptr, nullptr, "1", "SW1", &message};
+    buttonRecord ack{nullptr, nullptr, "1", "AckAll", &message};
+    int marker = 0;
+    char query[] = "return=x";
+    struct call {
+        void* data;
+        int code;
+    };
+    const call calls[] = {
+        {&marker, 1}, {&press, 2},  {&ack, 2},
+        {query, 3},   {nullptr, 3}, {reinterpret_cast<void*>(static_cast<std::intptr_t>(5)), 4},
+        {&marker, 6}, {&marker, 7}, {&marker, 8},
+        {held, 5}, // code 5 still frees
+    };
+    std::vector<char*> results;
+    kova_client_callback* const target = component;
+    host.onCommand = [&](const std::string& text) {
+        if (text != "AS") {
+            return;
+        }
+        for (const call& c : calls) {
+            results.push_back(target->callback(c.data, c.code));
+        }
+    };
+    const debug_capture capture;
+    host.destroy(component);
+    component = nullptr;
+    EXPECT_EQ(results, std::vector<char*>(std::size(calls), nullptr));
+    EXPECT_EQ(host.commands(), std::vector<std::string>{"AS"});
+    EXPECT_EQ(capture.text(), ""); // the held answer was known and freed
+}
+
 TEST(dispatch_without_host, WorksAndDestroysQuietly) {
     auto* component = new test_component(nullptr, nullptr);
     component->setCommandAnswer("x=1");

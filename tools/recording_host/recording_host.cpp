@@ -326,6 +326,9 @@ char* KOVA_THISCALL recording_host::callback(void* data, int code) {
         }
         host_record entry = recordOf(host_record::kind::command, kova_component_command);
         entry.text = text;
+        if (onCommand) {
+            onCommand(text);
+        }
         const std::optional<std::string> answer = lookupAnswer(text);
         if (!answer) {
             entry.answerNull = true;

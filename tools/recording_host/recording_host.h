@@ -84,6 +84,10 @@ public:
 
     // Called with every record as it is made (for tracing tools).
     std::function<void(const host_record&)> observer;
+    // Called with each command text the component sends, as it arrives (before it is answered
+    // and recorded): a test plays a host that calls the component back from inside its own
+    // callback.
+    std::function<void(const std::string& text)> onCommand;
 
     char* KOVA_THISCALL callback(void* data, int code) override;
 
