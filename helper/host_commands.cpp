@@ -46,11 +46,11 @@ void appendQuoted(kova_string& text, const kova_string& word) {
 
 } // namespace
 
-char* kova_script_helper::send(const char* text) {
+char* kova_script_helper::send(char* text) {
     if (host == nullptr) {
         return nullptr;
     }
-    return host->callback(const_cast<char*>(text), kova_component_command);
+    return host->callback(text, kova_component_command);
 }
 
 char* kova_script_helper::send(kova_string& text) {
@@ -58,7 +58,8 @@ char* kova_script_helper::send(kova_string& text) {
     if (outOfMemory_) {
         return nullptr;
     }
-    return send(text.c_str());
+    // The string's own buffer, writable like every other text the host is handed.
+    return send(const_cast<char*>(text.c_str()));
 }
 
 void kova_script_helper::handBack(char* answer) {
@@ -226,5 +227,7 @@ void kova_script_helper::endTimer(int id) {
 }
 
 void kova_script_helper::announceClose() {
-    send("AS");
+    // In writable storage like every other command text, not the read-only literal.
+    char text[] = "AS";
+    send(text);
 }

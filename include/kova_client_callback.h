@@ -31,6 +31,8 @@
 //   into an answer, a text of the host's own): the component writes one line to the debug
 //   output and leaves it alone. An answer still held when the component is destroyed stays
 //   allocated: nothing frees it any more.
+// - Every text the component hands the host (command texts with code 0) is writable storage of
+//   the component's own, handed over as void*: the host may write into it during the call.
 // - The host pointer given at creation must outlive the component: its destructor still calls
 //   the host (AS).
 // - The host destroys a component through the virtual destructor, never by freeing it directly.

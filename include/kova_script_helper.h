@@ -114,7 +114,8 @@ protected:
 
 private:
     // Sends one command text with code 0 and returns the host's answer (null without a host).
-    char* send(const char* text);
+    // The text is the helper's own writable storage: the host gets it as void* and may write.
+    char* send(char* text);
     // The same for a built text; a failed one is not sent, sets outOfMemory_ and gives null.
     char* send(kova_string& text);
     // Hands an answer back to the host with code 5.

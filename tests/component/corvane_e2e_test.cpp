@@ -358,6 +358,19 @@ TEST_F(CorvaneTest, StrayHandBacksAreIgnored) {
     host.destroy(component);
 }
 
+TEST_F(CorvaneTest, AHostThatWritesIntoEveryTextStillGetsEachCommandWhole) {
+    host.writesIntoTexts = true;
+    host.setAnswer("SD", "12 3");
+    kova_client_callback* component = host.create(entryPoint(), "panels");
+    ASSERT_NE(component, nullptr);
+    host.button(component, "1", "SW1", "");
+    host.timer(component, 5);
+    host.destroy(component);
+    EXPECT_EQ(host.commands(),
+              (strings{pcrHouseLookup, pcrProdLookup, scrHouseLookup, scrProdLookup,
+                       "PS '1' 'panels/p1.kova_ui'", "GS 12 3 1 0", "ET 5", "AS"}));
+}
+
 TEST_F(CorvaneTest, WithoutAHostEverythingIsQuiet) {
     kova_client_callback* component = entryPoint()(nullptr, "panels");
     ASSERT_NE(component, nullptr);

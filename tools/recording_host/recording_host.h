@@ -88,6 +88,9 @@ public:
     // and recorded): a test plays a host that calls the component back from inside its own
     // callback.
     std::function<void(const std::string& text)> onCommand;
+    // When set, the host writes over every command text it is handed once it has read it, as a
+    // host may: code 0 hands the text over as void*.
+    bool writesIntoTexts = false;
 
     char* KOVA_THISCALL callback(void* data, int code) override;
 
