@@ -26,6 +26,9 @@ bool keptOnAcknowledge(int value) {
 } // namespace
 
 void kova_script_helper::applyAlarmAction(const kova_string& state) {
+    if (state.failed()) {
+        return; // the state that was meant is not known, so no control is touched
+    }
     const int mode = alarmMode(state);
     const kova_string panel(1, 0, 0, 10);
     const kova_string alarmName("alarm");

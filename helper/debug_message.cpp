@@ -58,5 +58,9 @@ void kova_script_helper::debugMessage(const kova_string& format, const kova_stri
             ++p; // past the digit
         }
     }
-    kova_debug_output(message.c_str());
+    // A failed format or argument, or memory running out part-way, leaves a diagnostic that
+    // says something else: nothing is written then.
+    if (!format.failed() && !message.failed()) {
+        kova_debug_output(message.c_str());
+    }
 }

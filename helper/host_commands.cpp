@@ -6,6 +6,10 @@
 //
 // The answers to SD, XI and TG are copied or read and then handed back at once with code 5;
 // the answers to every other command belong to the host and are never handed back.
+//
+// Out of memory: each text is built in full and checked once, in send(): a failed one (see
+// kova_string::failed) is not sent. Every operation that can run out of memory sets
+// outOfMemory_ on its way out, so that ranOutOfMemory() describes the last one.
 #include "decodeKOVAString.h"
 #include "kova_script_helper.h"
 
@@ -17,6 +21,22 @@ namespace {
 // needs no heap memory. The longest GS text, "GS -2147483648 -2147483648 1 1", is 30 characters.
 constexpr int numberCommandSize = 32;
 
+// Sets out to text when that can be done whole, and to the empty text otherwise.
+bool setWholeText(kova_string& out, const kova_string& text) {
+    out = text;
+    if (out.failed()) {
+        out = "";
+        return false;
+    }
+    return true;
+}
+
+// True unless text is the empty text. A failed text that reads empty (a path or an argument
+// that could not be copied) is not the empty text: appending it marks the command failed.
+bool isGiven(const kova_string& text) {
+    return text.length() != 0 || text.failed();
+}
+
 // Appends a space and then word between single quotes, as it stands.
 void appendQuoted(kova_string& text, const kova_string& word) {
     text += " '";
@@ -26,11 +46,20 @@ void appendQuoted(kova_string& text, const kova_string& word) {
 
 } // namespace
 
-char* kova_script_helper::send(const char* text) {
+char* kova_script_helper::send(char* text) {
     if (host == nullptr) {
         return nullptr;
     }
-    return host->callback(const_cast<char*>(text), kova_component_command);
+    return host->callback(text, kova_component_command);
+}
+
+char* kova_script_helper::send(kova_string& text) {
+    outOfMemory_ = text.failed();
+    if (outOfMemory_) {
+        return nullptr;
+    }
+    // The string's own buffer, writable like every other text the host is handed.
+    return send(const_cast<char*>(text.c_str()));
 }
 
 void kova_script_helper::handBack(char* answer) {
@@ -41,19 +70,20 @@ void kova_script_helper::handBack(char* answer) {
 
 bool kova_script_helper::showPanel(const kova_string& panel, const kova_string& file,
                                    const kova_string& extra) {
+    outOfMemory_ = false;
     if (host == nullptr) {
         return true;
     }
     kova_string text("PS");
     appendQuoted(text, panel);
     text += " '";
-    if (panelPath.length() != 0) {
+    if (isGiven(panelPath)) {
         text += panelPath;
         text += '/';
     }
     text += file;
     text += '\'';
-    if (extra.length() != 0) {
+    if (isGiven(extra)) {
         appendQuoted(text, extra);
     }
     return send(text) != nullptr;
@@ -61,6 +91,7 @@ bool kova_script_helper::showPanel(const kova_string& panel, const kova_string& 
 
 void kova_script_helper::textSet(const kova_string& name, const kova_string& value,
                                  const kova_string& panel, const kova_string& control) {
+    outOfMemory_ = false;
     if (host == nullptr) {
         return;
     }
@@ -76,6 +107,8 @@ void kova_script_helper::textSet(const kova_string& name, const kova_string& val
 
 void kova_script_helper::textGet(const kova_string& name, const kova_string& panel,
                                  const kova_string& control, kova_string& out) {
+    // out may be one of the other arguments, so it is written only once the text is sent.
+    outOfMemory_ = false;
     if (host == nullptr) {
         out = "";
         return;
@@ -89,18 +122,24 @@ void kova_script_helper::textGet(const kova_string& name, const kova_string& pan
         out = "";
         return;
     }
+    // A copy that failed fails the split below (or the copy into out) in turn.
     const kova_string whole(answer);
     handBack(answer);
 
     if (name == "all") {
-        out = whole;
+        outOfMemory_ = !setWholeText(out, whole);
         return;
     }
     kova_string returnedName;
     kova_string returnedValue;
     whole.split('=', returnedName, returnedValue);
+    if (returnedName.failed()) {
+        outOfMemory_ = true; // split marks both parts
+        out = "";
+        return;
+    }
     if (returnedName == name) {
-        out = returnedValue;
+        outOfMemory_ = !setWholeText(out, returnedValue);
         return;
     }
     const kova_string none;
@@ -111,6 +150,7 @@ void kova_script_helper::textGet(const kova_string& name, const kova_string& pan
 }
 
 bool kova_script_helper::lookupDevice(kova_string name, int* device, int* index) {
+    outOfMemory_ = false;
     if (device != nullptr) {
         *device = 0;
     }
@@ -126,22 +166,27 @@ bool kova_script_helper::lookupDevice(kova_string name, int* device, int* index)
     if (answer == nullptr) {
         return false;
     }
+    bool read = true;
     {
         // The device is the first word and the index the second; a missing or empty word
-        // reads as 0, and a number beyond 32 bits saturates.
+        // reads as 0, and a number beyond 32 bits saturates. A tokenizer that could not copy a
+        // non-empty answer holds no words at all: the answer is then not read.
         const decodeKOVAString words(answer, '\'');
-        if (device != nullptr) {
+        read = words.buffer != nullptr || answer[0] == '\0';
+        if (read && device != nullptr) {
             *device = kova_string::readInt(words.token[0]);
         }
-        if (index != nullptr) {
+        if (read && index != nullptr) {
             *index = kova_string::readInt(words.token[1]);
         }
     }
     handBack(answer);
-    return true;
+    outOfMemory_ = !read;
+    return read;
 }
 
 kova_stringlist kova_script_helper::listIds(const kova_string& panel, const kova_string& match) {
+    outOfMemory_ = false;
     if (host == nullptr) {
         return kova_stringlist();
     }
@@ -154,6 +199,10 @@ kova_stringlist kova_script_helper::listIds(const kova_string& panel, const kova
     }
     kova_stringlist ids(kova_string(answer), ',');
     handBack(answer);
+    if (ids.failed()) {
+        outOfMemory_ = true;
+        return kova_stringlist(); // no part of a list: as if there had been no answer
+    }
     return ids;
 }
 
@@ -178,5 +227,7 @@ void kova_script_helper::endTimer(int id) {
 }
 
 void kova_script_helper::announceClose() {
-    send("AS");
+    // In writable storage like every other command text, not the read-only literal.
+    char text[] = "AS";
+    send(text);
 }

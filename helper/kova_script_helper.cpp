@@ -1,9 +1,11 @@
 // kova_script_helper: construction, destruction and the dispatcher.
 #include "kova_script_helper.h"
 
+#include "debug_output.h"
 #include "kova_records.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,9 +17,12 @@ extern "C" __attribute__((used)) const char kova_script_helper_signature[] =
     "author=Corvane team";
 
 kova_script_helper::kova_script_helper(kova_client_callback* hostCallback, const char* path)
-    : host(hostCallback), panelPath(path != nullptr ? path : ""), alarmActions(false) {}
+    : host(hostCallback), panelPath(path != nullptr ? path : ""), alarmActions(false),
+      closing_(false), outOfMemory_(false) {}
 
 kova_script_helper::~kova_script_helper() {
+    // The component's own part is gone: from here on no host event may reach a hook.
+    closing_ = true;
     if (host != nullptr) {
         announceClose();
     }
@@ -28,6 +33,9 @@ void kova_script_helper::onHostEvent7(hostEventRef*) {}
 void kova_script_helper::onHostEvent6(hostEventRef*) {}
 
 char* kova_script_helper::callback(void* data, int code) {
+    if (closing_ && code != kova_host_release) {
+        return nullptr; // a host calling back while it answers AS: the hooks are gone
+    }
     switch (code) {
     case kova_host_event1: {
         hostEventRef event(data);
@@ -46,10 +54,7 @@ char* kova_script_helper::callback(void* data, int code) {
         onTimer(static_cast<int>(reinterpret_cast<std::intptr_t>(data)));
         return nullptr;
     case kova_host_release:
-        // A code-3 answer coming back; allocated with malloc in onCommandText.
-        if (data != nullptr) {
-            std::free(data);
-        }
+        releaseAnswer(data);
         return nullptr;
     case kova_host_event6: {
         hostEventRef event(data);
@@ -72,7 +77,11 @@ void kova_script_helper::onButtonEvent(buttonEvent* event) {
         return;
     }
     const kova_string id = event->id();
-    if (id == "ActionAll" && event->command() == "alarm") {
+    const kova_string command = event->command();
+    if (id.failed() || command.failed()) {
+        return; // which button it is cannot be told, so nothing is done with it
+    }
+    if (id == "ActionAll" && command == "alarm") {
         applyAlarmAction(event->value());
         return;
     }
@@ -87,15 +96,40 @@ char* kova_script_helper::onCommandText(const char* text) {
     // The copy is made while both are alive; on return the hook's answer goes first, then the
     // parsed record (locals end in reverse order), so the result never points into either.
     parsedMessage message(text);
+    if (message.buffer == nullptr && text != nullptr && text[0] != '\0') {
+        return nullptr; // no memory for the record's copy: the hook would read another command
+    }
     commandEvent event(&message);
     const kova_string answer = onHostCommand(&event);
     const unsigned length = answer.length();
-    if (length == 0) {
+    if (length == 0 || answer.failed()) {
         return nullptr;
     }
     char* result = static_cast<char*>(std::malloc(static_cast<std::size_t>(length) + 1));
-    if (result != nullptr) {
-        std::memcpy(result, answer.c_str(), static_cast<std::size_t>(length) + 1);
+    if (result == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(result, answer.c_str(), static_cast<std::size_t>(length) + 1);
+    if (!answers_.add(result)) {
+        std::free(result); // an answer that could not be kept track of could not be freed
+        return nullptr;
     }
     return result;
+}
+
+void kova_script_helper::releaseAnswer(void* answer) {
+    if (answer == nullptr) {
+        return;
+    }
+    if (answers_.remove(answer)) {
+        std::free(answer); // allocated with malloc in onCommandText
+        return;
+    }
+    // Freeing it would corrupt the host's heap; it is only compared, never read.
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "kova_script_helper: code 5 with %p, which is no answer of this component's "
+                  "that the host still holds: ignored\n",
+                  answer);
+    kova_debug_output(line);
 }

@@ -5,7 +5,9 @@
 // words; tabs and other white space are ordinary characters. The object keeps its own copy of the
 // text, cut into words in place, so the words live exactly as long as the object. At most 32 words
 // are kept; the walk stops where a 33rd would start. token[0] always starts at the first character,
-// so a text that begins with a space or a quote has an empty first word.
+// so a text that begins with a space or a quote has an empty first word. When there is
+// no memory for the copy, the object reads as one built from an empty text: a null buffer for a
+// non-empty text says that it was not read.
 #pragma once
 
 class decodeKOVAString {

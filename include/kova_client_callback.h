@@ -8,6 +8,16 @@
 // Threads: the host makes every call into one component from one thread at a time, and the
 // component calls the host back only from inside those calls, on the same thread.
 //
+// Calls from inside calls: the host may call a component from inside its own callback, that
+// is while the component is waiting for the host's answer to a command. Two rules hold then:
+// - The host must not destroy a component while the component is inside one of its own calls
+//   to the host (while it sends SD, XI, TG or any other command, or hands an answer back): the
+//   component continues with its own state once the host's callback returns. Destroy it only
+//   from outside every such call.
+// - Once the component's destruction has begun (while the host answers its AS, say), the
+//   component ignores codes 1, 2, 3, 4, 6 and 7 and every unknown code, and returns null: the
+//   parts of it those would reach are gone. Code 5 still frees.
+//
 // Ownership of every text that crosses:
 // - Records and texts the host passes in belong to the host and are valid only during the call.
 // - A command text the component sends with code 0 is valid only during that call.
@@ -16,7 +26,13 @@
 //   answer is not handed back); the answers to every other command are never handed back.
 // - An answer the component returns for code 3 is allocated by the component (length plus one
 //   bytes) and belongs to the host until the host hands it back with code 5; the component then
-//   frees it with the same allocator. Null handed back with code 5 is ignored.
+//   frees it with the same allocator. Null handed back with code 5 is ignored, and so is any
+//   pointer that is not an answer the host still holds (one handed back already, a pointer
+//   into an answer, a text of the host's own): the component writes one line to the debug
+//   output and leaves it alone. An answer still held when the component is destroyed stays
+//   allocated: nothing frees it any more.
+// - Every text the component hands the host (command texts with code 0) is writable storage of
+//   the component's own, handed over as void*: the host may write into it during the call.
 // - The host pointer given at creation must outlive the component: its destructor still calls
 //   the host (AS).
 // - The host destroys a component through the virtual destructor, never by freeing it directly.
@@ -30,7 +46,7 @@ enum kova_host_code {
     kova_host_button = 2,  // data: buttonRecord*; result null
     kova_host_command = 3, // data: command text or null; result a new answer text, or null
     kova_host_timer = 4,   // data: timer id, a 32-bit integer carried in the pointer; result null
-    kova_host_release = 5, // data: a text this component returned for code 3 (or null); freed
+    kova_host_release = 5, // data: a code-3 answer of this component's; freed (else ignored)
     kova_host_event6 = 6,  // data: a pointer-sized value of the host's; result null
     kova_host_event7 = 7,  // data: a pointer-sized value of the host's; result null
 };

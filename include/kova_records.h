@@ -17,7 +17,8 @@
 // '.' or the '=' ends the text before it; command is the text before the first of them, sub[i]
 // the text after each '.', value everything after the '=' (dots and further '=' included).
 // Spaces, tabs and quotes are not special and nothing is trimmed. A null or empty text gives an
-// empty command, no sub-fields and no value.
+// empty command, no sub-fields and no value; so does a text the record had no memory to copy,
+// which the null buffer of a non-empty text tells apart.
 struct parsedMessage {
     static constexpr int maxSubFields = 32;
 

@@ -3,7 +3,7 @@
 // Storage: data_ points either at inline_ (capacity inlineCapacity) or at a heap block of
 // capacity_ + 1 bytes from malloc. The text is always NUL-terminated and length_ is the number of
 // bytes before that NUL. Every allocation is checked; when one fails, the operation leaves the
-// string as it was.
+// text as it was and sets failed_, which every copy and join carries along (see the header).
 #include "kova_string.h"
 
 #include <climits>
@@ -80,11 +80,12 @@ bool pointsInto(const char* p, const char* begin, unsigned length) {
 
 } // namespace
 
-kova_string::kova_string() : data_(inline_), length_(0), capacity_(inlineCapacity) {
+kova_string::kova_string() : data_(inline_), length_(0), capacity_(inlineCapacity), failed_(false) {
     inline_[0] = '\0';
 }
 
-kova_string::kova_string(const char* text) : data_(inline_), length_(0), capacity_(inlineCapacity) {
+kova_string::kova_string(const char* text)
+    : data_(inline_), length_(0), capacity_(inlineCapacity), failed_(false) {
     if (text == nullptr) {
         inline_[0] = '\0';
         return;
@@ -105,6 +106,7 @@ kova_string::kova_string(const char* text) : data_(inline_), length_(0), capacit
 }
 
 kova_string::kova_string(const kova_string& other) : kova_string() {
+    failed_ = other.failed_;
     assign(other.data_, other.length_);
 }
 
@@ -122,6 +124,7 @@ kova_string::kova_string(int value, char fill, unsigned width, int base) : kova_
     const unsigned body = sign + digitCount;
     const unsigned total = width > body ? width : body;
     if (!reserve(total)) {
+        failed_ = true;
         return;
     }
     const char pad = fill == '\0' ? ' ' : fill;
@@ -151,6 +154,8 @@ kova_string::~kova_string() {
 }
 
 kova_string& kova_string::operator=(const char* text) {
+    // A whole new text: the string is failed afterwards only if this one cannot be held.
+    failed_ = false;
     if (text == nullptr) {
         assign("", 0);
     } else {
@@ -161,6 +166,7 @@ kova_string& kova_string::operator=(const char* text) {
 
 kova_string& kova_string::operator=(const kova_string& other) {
     if (this != &other) {
+        failed_ = other.failed_;
         assign(other.data_, other.length_);
     }
     return *this;
@@ -174,6 +180,7 @@ kova_string& kova_string::operator=(kova_string&& other) noexcept {
 }
 
 kova_string& kova_string::operator+=(const kova_string& other) {
+    failed_ = failed_ | other.failed_;
     append(other.data_, other.length_);
     return *this;
 }
@@ -250,13 +257,16 @@ kova_string kova_string::arg(const kova_string& replacement) const {
         }
     }
     if (marker == '\0') {
-        return *this;
+        kova_string same(*this);
+        same.failed_ = same.failed_ || replacement.failed_;
+        return same;
     }
     const unsigned long long occurrences = counts[marker - '0'];
     const unsigned long long total = length_ - 2 * occurrences + occurrences * replacement.length_;
     kova_string result;
     if (total >= UINT_MAX || !result.reserve(static_cast<unsigned>(total))) {
-        return *this;
+        result.failed_ = true;
+        return result;
     }
     // Second pass: copy the text, putting the replacement in place of each marker. What is
     // copied in is never looked at again.
@@ -275,6 +285,7 @@ kova_string kova_string::arg(const kova_string& replacement) const {
     std::memcpy(out, data_ + runStart, length_ - runStart);
     result.length_ = static_cast<unsigned>(total);
     result.data_[result.length_] = '\0';
+    result.failed_ = failed_ || replacement.failed_;
     return result;
 }
 
@@ -292,6 +303,10 @@ int kova_string::split(char separator, kova_string& left, kova_string& right) co
         after.assign(data_ + position + 1, length_ - position - 1);
         result = 1;
     }
+    // Either part lost makes the split as a whole unusable, so both say so.
+    const bool lost = failed_ || before.failed_ || after.failed_;
+    before.failed_ = lost;
+    after.failed_ = lost;
     left = std::move(before);
     right = std::move(after);
     return result;
@@ -327,10 +342,12 @@ void kova_string::assign(const char* text, unsigned length) {
     // A longer text cannot lie inside our buffer, so a fresh block can be filled before the
     // old one goes.
     if (length == UINT_MAX) {
+        failed_ = true;
         return;
     }
     char* block = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
     if (block == nullptr) {
+        failed_ = true;
         return;
     }
     std::memcpy(block, text, length);
@@ -342,8 +359,9 @@ void kova_string::assign(const char* text, unsigned length) {
 }
 
 void kova_string::take(kova_string& other) {
+    failed_ = other.failed_;
     if (other.data_ == other.inline_) {
-        // A short text is copied; a heap block of our own stays for later use.
+        // A short text is copied (it always fits); a heap block of our own stays for later use.
         assign(other.data_, other.length_);
     } else {
         release();
@@ -355,6 +373,7 @@ void kova_string::take(kova_string& other) {
     }
     other.length_ = 0;
     other.inline_[0] = '\0';
+    other.failed_ = false;
 }
 
 void kova_string::append(const char* text, unsigned length) {
@@ -362,12 +381,14 @@ void kova_string::append(const char* text, unsigned length) {
         return;
     }
     if (length > UINT_MAX - 1 - length_) {
+        failed_ = true;
         return;
     }
     // text may lie inside our own buffer (s += s), which reserve may move.
     const bool own = pointsInto(text, data_, length_);
     const size_t offset = own ? static_cast<size_t>(text - data_) : 0;
     if (!reserve(length_ + length)) {
+        failed_ = true;
         return;
     }
     if (own) {

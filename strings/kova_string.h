@@ -15,13 +15,21 @@
 // - arg(s) replaces every occurrence of the lowest-numbered marker %1 to %9 left in the text; a
 //   text with no marker left comes back unchanged. The replacement is not scanned again.
 // - split(c, left, right) splits at the first c; without a c, left gets the whole text and right
-//   is empty. It returns 1 when it found c, else 0.
+//   is empty. It returns 1 when it found c, else 0. When either part cannot be made, both
+//   outputs are failed.
 // - A list built from an empty text holds no item; from any other text, one item per
 //   separator-delimited piece, empty pieces included ("a,,b" holds a, an empty item and b).
 // - A null text pointer reads as the empty text.
 // - Texts of up to 15 bytes live inside the object, so they need no heap allocation; += and <<
 //   append in amortised constant time, and building a list from a text is linear in its length.
-// - When memory runs out, an operation leaves its string unchanged rather than fail loudly.
+// - When memory runs out, an operation leaves its text as it was (a new string empty) and marks
+//   the string failed: failed() is true. The mark sticks and travels: a copy, an assignment, a
+//   join (+, +=), arg() and split() of a failed string, or with a failed piece, are failed too,
+//   so that a text built in many steps can be checked once, at the end, before it is used. Only
+//   assigning a whole text again (= a text, or = a string that is not failed) clears it. A
+//   failed string is still a valid NUL-terminated text, but not the one that was asked for.
+//   Lists work the same way: a list that could not be built, copied or extended whole, or that
+//   took in a failed item, is failed, and so is what its toString() gives.
 #pragma once
 
 #include "kova_string_api.h"
@@ -50,6 +58,8 @@ public:
     // Bytes before the terminating NUL; 0 means empty.
     unsigned length() const { return length_; }
     bool isEmpty() const { return length_ == 0; }
+    // True when memory ran out while this text, or a piece it was built from, was made.
+    bool failed() const { return failed_; }
 
     int toInt() const;
     int firstInt() const;
@@ -71,6 +81,7 @@ public:
 private:
     friend class kova_stringlist; // builds its items from pieces of a text in place
 
+    // Both mark the string failed when memory runs out, and leave its text as it was.
     void assign(const char* text, unsigned length);
     void append(const char* text, unsigned length);
     // Takes other's text (its heap block as it is) and leaves other empty.
@@ -83,6 +94,7 @@ private:
     char* data_; // points at inline_ or at a heap block of capacity_ + 1 bytes
     unsigned length_;
     unsigned capacity_; // characters that fit before the NUL
+    bool failed_;       // memory ran out while the text was made (see failed())
     char inline_[inlineCapacity + 1];
 };
 
@@ -130,6 +142,8 @@ public:
 
     unsigned count() const { return count_; }
     const kova_string& at(unsigned position) const { return items_[position]; }
+    // True when memory ran out while the list was made, or it took in a failed item.
+    bool failed() const { return failed_; }
 
     kova_stringlistIterator begin() const;
     kova_stringlistIterator end() const;
@@ -141,4 +155,5 @@ private:
     kova_string* items_; // count_ constructed items in room for capacity_
     unsigned count_;
     unsigned capacity_;
+    bool failed_; // see failed()
 };

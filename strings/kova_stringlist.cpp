@@ -3,7 +3,8 @@
 // items_ is a malloc block with room for capacity_ items, of which the first count_ are
 // constructed. Items are placement-constructed and destroyed explicitly. A kova_string may point
 // into itself (its inline buffer), so the block is never realloc'ed: growing moves each item into
-// a new block instead.
+// a new block instead. When memory runs out, or a failed item comes in, failed_ is set; a list
+// that could not be built or copied whole holds no item at all rather than some of them.
 #include "kova_string.h"
 
 #include <climits>
@@ -29,10 +30,11 @@ bool kova_stringlistIterator::operator!=(const kova_stringlistIterator& other) c
     return list_ != other.list_ || position_ != other.position_;
 }
 
-kova_stringlist::kova_stringlist() : items_(nullptr), count_(0), capacity_(0) {}
+kova_stringlist::kova_stringlist() : items_(nullptr), count_(0), capacity_(0), failed_(false) {}
 
 kova_stringlist::kova_stringlist(const kova_stringlist& other) : kova_stringlist() {
     if (!reserve(other.count_)) {
+        failed_ = true;
         return;
     }
     for (unsigned i = 0; i < other.count_; ++i) {
@@ -40,19 +42,27 @@ kova_stringlist::kova_stringlist(const kova_stringlist& other) : kova_stringlist
         *this << other.items_[i];
         if (count_ == before) {
             clear(); // out of memory: an empty list rather than a partial one
+            failed_ = true;
             return;
         }
     }
+    failed_ = failed_ || other.failed_;
 }
 
 kova_stringlist::kova_stringlist(kova_stringlist&& other) noexcept
-    : items_(other.items_), count_(other.count_), capacity_(other.capacity_) {
+    : items_(other.items_), count_(other.count_), capacity_(other.capacity_),
+      failed_(other.failed_) {
     other.items_ = nullptr;
     other.count_ = 0;
     other.capacity_ = 0;
+    other.failed_ = false;
 }
 
 kova_stringlist::kova_stringlist(const kova_string& text, char separator) : kova_stringlist() {
+    if (text.failed()) {
+        failed_ = true; // not the text that was meant, so no items from it
+        return;
+    }
     const unsigned length = text.length();
     if (length == 0) {
         return;
@@ -65,6 +75,7 @@ kova_stringlist::kova_stringlist(const kova_string& text, char separator) : kova
         }
     }
     if (!reserve(pieces)) {
+        failed_ = true;
         return;
     }
     // Each piece is copied once, straight from the text into its item.
@@ -75,9 +86,10 @@ kova_stringlist::kova_stringlist(const kova_string& text, char separator) : kova
         }
         kova_string* item = new (&items_[count_]) kova_string();
         item->assign(source + start, i - start);
-        if (item->length() != i - start) {
+        if (item->failed()) {
             item->~kova_string(); // out of memory: an empty list rather than a partial one
             clear();
+            failed_ = true;
             return;
         }
         ++count_;
@@ -95,7 +107,8 @@ kova_stringlist& kova_stringlist::operator=(const kova_stringlist& other) {
     }
     kova_stringlist copy(other);
     if (copy.count_ != other.count_) {
-        return *this; // out of memory: keep what we had
+        failed_ = true; // out of memory: keep what we had, marked
+        return *this;
     }
     return *this = std::move(copy);
 }
@@ -108,9 +121,11 @@ kova_stringlist& kova_stringlist::operator=(kova_stringlist&& other) noexcept {
     items_ = other.items_;
     count_ = other.count_;
     capacity_ = other.capacity_;
+    failed_ = other.failed_;
     other.items_ = nullptr;
     other.count_ = 0;
     other.capacity_ = 0;
+    other.failed_ = false;
     return *this;
 }
 
@@ -120,39 +135,39 @@ kova_stringlist& kova_stringlist::operator<<(const kova_string& item) {
                      std::less<const kova_string*>()(&item, items_ + count_);
     const unsigned position = own ? static_cast<unsigned>(&item - items_) : 0;
     if (count_ == UINT_MAX || !reserve(count_ + 1)) {
+        failed_ = true;
         return *this;
     }
     const kova_string& source = own ? items_[position] : item;
+    const bool sourceFailed = source.failed();
     kova_string* added = new (&items_[count_]) kova_string(source);
-    if (added->length() != source.length()) {
-        added->~kova_string(); // out of memory: leave the list as it was
+    if (added->failed() && !sourceFailed) {
+        added->~kova_string(); // out of memory: leave the list as it was, marked
+        failed_ = true;
         return *this;
     }
+    // A failed item is kept as it came, and marks the list.
+    failed_ = failed_ || sourceFailed;
     ++count_;
     return *this;
 }
 
 kova_string kova_stringlist::toString(char separator) const {
     kova_string result;
-    if (count_ == 0) {
+    if (failed_) {
+        result.failed_ = true;
         return result;
     }
-    // A NUL separator would end the text, so it adds nothing (as with kova_string += '\0').
-    unsigned long long expected = separator == '\0' ? 0 : count_ - 1ull;
-    for (unsigned i = 0; i < count_; ++i) {
-        expected += items_[i].length();
-    }
-    if (expected >= UINT_MAX) {
-        return result;
-    }
+    // Items joined with +=, which marks the result failed when memory runs out part-way (or
+    // the joined text would not fit in 32 bits); a NUL separator adds nothing.
     for (unsigned i = 0; i < count_; ++i) {
         if (i != 0) {
             result += separator;
         }
         result += items_[i];
-    }
-    if (result.length() != expected) {
-        return kova_string(); // out of memory part-way: no half-joined text
+        if (result.failed()) {
+            break;
+        }
     }
     return result;
 }

@@ -2,10 +2,12 @@
 // or LoadLibrary under Windows), created through its exported entry point and reached only
 // through kova_client_callback.
 #include "component_module.h"
+#include "debug_capture.h"
 #include "recording_host.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -308,6 +310,65 @@ TEST_F(CorvaneTest, DestructionAnnouncesCloseOnly) {
     host.destroy(component);
     EXPECT_EQ(host.commands(), strings{"AS"});
     EXPECT_EQ(host.handBacks(), strings{});
+}
+
+TEST_F(CorvaneTest, HostCallsWhileItAnswersAsAreIgnored) {
+    host.setAnswer("SD", "12 3");
+    kova_client_callback* component = createQuietly();
+    char query[] = "return=myParam";
+    char* held = component->callback(query, 3); // raw: the host hands it back during AS
+    ASSERT_NE(held, nullptr);
+    const parsedMessage message("");
+    buttonRecord press{nullptr, nullptr, "1", "SW1", &message};
+    std::vector<char*> results;
+    host.onCommand = [&](const std::string& text) {
+        if (text != "AS") {
+            return;
+        }
+        int marker = 0;
+        results.push_back(component->callback(&marker, 1));
+        results.push_back(component->callback(&press, 2));
+        results.push_back(component->callback(query, 3));
+        results.push_back(component->callback(timerData(5), 4));
+        results.push_back(component->callback(&marker, 6));
+        results.push_back(component->callback(&marker, 7));
+        results.push_back(component->callback(held, 5));
+    };
+    host.destroy(component);
+    EXPECT_EQ(results, std::vector<char*>(7, nullptr));
+    EXPECT_EQ(host.commands(), strings{"AS"}); // no GS from the button, no ET from the timer
+}
+
+TEST_F(CorvaneTest, StrayHandBacksAreIgnored) {
+    kova_client_callback* component = createQuietly();
+    char query[] = "return=myParam";
+    char* answer = component->callback(query, 3);
+    ASSERT_NE(answer, nullptr);
+    char onTheStack[] = "myParam=";
+    const debug_capture capture;
+    for (void* stray : {static_cast<void*>(const_cast<char*>("myParam=")),
+                        static_cast<void*>(onTheStack), static_cast<void*>(answer + 1)}) {
+        EXPECT_EQ(component->callback(stray, 5), nullptr);
+    }
+    EXPECT_STREQ(answer, "myParam=");
+    EXPECT_EQ(component->callback(answer, 5), nullptr);
+    EXPECT_EQ(component->callback(answer, 5), nullptr); // handed back twice
+    const std::string written = capture.text();
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 4) << written; // one per stray
+    host.destroy(component);
+}
+
+TEST_F(CorvaneTest, AHostThatWritesIntoEveryTextStillGetsEachCommandWhole) {
+    host.writesIntoTexts = true;
+    host.setAnswer("SD", "12 3");
+    kova_client_callback* component = host.create(entryPoint(), "panels");
+    ASSERT_NE(component, nullptr);
+    host.button(component, "1", "SW1", "");
+    host.timer(component, 5);
+    host.destroy(component);
+    EXPECT_EQ(host.commands(),
+              (strings{pcrHouseLookup, pcrProdLookup, scrHouseLookup, scrProdLookup,
+                       "PS '1' 'panels/p1.kova_ui'", "GS 12 3 1 0", "ET 5", "AS"}));
 }
 
 TEST_F(CorvaneTest, WithoutAHostEverythingIsQuiet) {

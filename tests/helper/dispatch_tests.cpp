@@ -1,10 +1,14 @@
 // The helper object: construction, the dispatcher's routing of host codes, code-3 answers and
 // their release, and destruction.
+#include "debug_capture.h"
 #include "test_component.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <random>
 
 extern "C" const char kova_script_helper_signature[];
 
@@ -139,6 +143,137 @@ TEST_F(dispatch_tests, DestructionSendsAsAndNothingElse) {
     component = nullptr;
     EXPECT_EQ(host.commands(), std::vector<std::string>{"AS"});
     EXPECT_TRUE(host.handBacks().empty());
+}
+
+// The lines the debug output received.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string::size_type start = 0;
+    for (std::string::size_type end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    if (start < text.size()) {
+        lines.push_back(text.substr(start) + " (no line end)");
+    }
+    return lines;
+}
+
+TEST_F(dispatch_tests, HandBackOfAnythingButAnAnswerStillOutIsIgnoredWithOneLine) {
+    const char* const text = "myParam=a parameter value of some length";
+    component->setCommandAnswer(text);
+    // Raw calls, past the recording host, which would refuse to pass such pointers on.
+    char* answer = component->callback(const_cast<char*>("return=myParam"), 3);
+    char* other = component->callback(const_cast<char*>("return=myParam"), 3);
+    ASSERT_NE(answer, nullptr);
+    ASSERT_NE(other, nullptr);
+    char* hostsBlock = static_cast<char*>(std::malloc(64));
+    ASSERT_NE(hostsBlock, nullptr);
+    std::strcpy(hostsBlock, text);
+    char onTheStack[] = "myParam=x";
+    struct pointer_case {
+        const char* what;
+        void* pointer;
+    };
+    const pointer_case strays[] = {
+        {"a literal", const_cast<char*>("myParam=x")},
+        {"the middle of an answer", answer + 3},
+        {"the end of an answer", answer + std::strlen(answer)},
+        {"a block of the host's own", hostsBlock},
+        {"a text on the host's stack", onTheStack},
+    };
+    for (const pointer_case& c : strays) {
+        SCOPED_TRACE(c.what);
+        const debug_capture capture;
+        EXPECT_EQ(component->callback(c.pointer, 5), nullptr);
+        const std::vector<std::string> lines = linesOf(capture.text());
+        ASSERT_EQ(lines.size(), 1u) << capture.text();
+        EXPECT_NE(lines[0].find("code 5"), std::string::npos) << lines[0];
+    }
+    EXPECT_STREQ(answer, text); // nothing was freed or written by those
+    EXPECT_STREQ(hostsBlock, text);
+    std::free(hostsBlock);
+
+    {
+        const debug_capture capture;
+        EXPECT_EQ(component->callback(answer, 5), nullptr); // freed, quietly
+        EXPECT_EQ(capture.text(), "");
+    }
+    {
+        const debug_capture capture;
+        EXPECT_EQ(component->callback(answer, 5), nullptr); // the second time it is a stray
+        EXPECT_EQ(linesOf(capture.text()).size(), 1u) << capture.text();
+    }
+    EXPECT_STREQ(other, text);
+    EXPECT_EQ(component->callback(other, 5), nullptr);
+    EXPECT_TRUE(host.commands().empty());
+}
+
+TEST_F(dispatch_tests, ManyAnswersOutAtOnceComeBackInAnyOrder) {
+    component->setCommandAnswer("x=1");
+    std::vector<char*> answers;
+    for (int i = 0; i < 300; ++i) {
+        answers.push_back(component->callback(const_cast<char*>("return=x"), 3));
+        ASSERT_NE(answers.back(), nullptr);
+    }
+    std::mt19937 shuffle(11);
+    std::shuffle(answers.begin(), answers.end(), shuffle);
+    // Every other one first, then the rest; each is freed once and then known no more.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = pass; i < answers.size(); i += 2) {
+            EXPECT_STREQ(answers[i], "x=1");
+            const debug_capture capture;
+            EXPECT_EQ(component->callback(answers[i], 5), nullptr);
+            EXPECT_EQ(capture.text(), "");
+        }
+    }
+    const debug_capture capture;
+    for (char* answer : answers) {
+        component->callback(answer, 5);
+    }
+    EXPECT_EQ(linesOf(capture.text()).size(), answers.size());
+}
+
+TEST_F(dispatch_tests, HostCallsWhileItAnswersAsReachNoHook) {
+    // A host that calls the component back, with every code, while it answers the destructor's
+    // AS. The test component's hooks are gone by then: reaching one would be a pure virtual call.
+    component->setAlarmActions(true); // so that AckAll would send XI
+    component->setCommandAnswer("x=1");
+    host.setAnswer("XI", std::string("alm_1"));
+    char* held = component->callback(const_cast<char*>("return=x"), 3);
+    ASSERT_NE(held, nullptr);
+
+    const parsedMessage message("alarm=ack");
+    buttonRecord press{nullptr, nullptr, "1", "SW1", &message};
+    buttonRecord ack{nullptr, nullptr, "1", "AckAll", &message};
+    int marker = 0;
+    char query[] = "return=x";
+    struct call {
+        void* data;
+        int code;
+    };
+    const call calls[] = {
+        {&marker, 1}, {&press, 2},  {&ack, 2},
+        {query, 3},   {nullptr, 3}, {reinterpret_cast<void*>(static_cast<std::intptr_t>(5)), 4},
+        {&marker, 6}, {&marker, 7}, {&marker, 8},
+        {held, 5}, // code 5 still frees
+    };
+    std::vector<char*> results;
+    kova_client_callback* const target = component;
+    host.onCommand = [&](const std::string& text) {
+        if (text != "AS") {
+            return;
+        }
+        for (const call& c : calls) {
+            results.push_back(target->callback(c.data, c.code));
+        }
+    };
+    const debug_capture capture;
+    host.destroy(component);
+    component = nullptr;
+    EXPECT_EQ(results, std::vector<char*>(std::size(calls), nullptr));
+    EXPECT_EQ(host.commands(), std::vector<std::string>{"AS"});
+    EXPECT_EQ(capture.text(), ""); // the held answer was known and freed
 }
 
 TEST(dispatch_without_host, WorksAndDestroysQuietly) {

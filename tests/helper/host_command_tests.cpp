@@ -213,6 +213,32 @@ TEST_F(host_command_tests, ListIdsSplitsTheAnswerAtCommas) {
     }
 }
 
+TEST_F(host_command_tests, EveryTextHandedToTheHostIsWritable) {
+    // The host writes over each text once it has read it; a text in read-only memory (as AS
+    // once was) would crash it.
+    recreate("panels");
+    host.writesIntoTexts = true;
+    host.setAnswer("SD", std::string("12 3"));
+    host.setAnswer("TG", std::string("value=1"));
+    host.setAnswer("XI", std::string("alm_1"));
+    run([&] {
+        component->showPanel("1", "p1.kova_ui", "x");
+        component->textSet("alarm", "ack", "1", "alm_1");
+        kova_string out;
+        component->textGet("value", "1", "alm_1", out);
+        component->lookupDevice("StA PCR House Lights", nullptr, nullptr);
+        component->listIds("1", "alm_");
+        component->switchOutput(7, true, 2, false);
+        component->endTimer(5);
+    });
+    host.destroy(component);
+    component = nullptr;
+    EXPECT_EQ(host.commands(), (std::vector<std::string>{
+                                   "PS '1' 'panels/p1.kova_ui' 'x'", "TP 'alarm=ack' '1' 'alm_1'",
+                                   "TG '1' 'alm_1' 'value'", "SD 'StA PCR House Lights'",
+                                   "XI '1' 'alm_'", "GS 7 2 1 0", "ET 5", "AS"}));
+}
+
 TEST(host_commands_without_host, GiveTheirNoHostResults) {
     test_component component(nullptr, "panels");
     EXPECT_TRUE(component.showPanel("1", "p1.kova_ui", "x"));

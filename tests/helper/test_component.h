@@ -37,6 +37,7 @@ public:
     using kova_script_helper::listIds;
     using kova_script_helper::lookupDevice;
     using kova_script_helper::panelPath;
+    using kova_script_helper::ranOutOfMemory;
     using kova_script_helper::showPanel;
     using kova_script_helper::switchOutput;
     using kova_script_helper::textGet;

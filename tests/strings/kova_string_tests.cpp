@@ -117,11 +117,12 @@ TEST(KovaStringNumbers, IntegerConstructorWritesValueInBaseWithPadding) {
     }
 }
 
-TEST(KovaStringNumbers, IntegerConstructorWithAnImpossibleWidthGivesAnEmptyText) {
+TEST(KovaStringNumbers, IntegerConstructorWithAnImpossibleWidthGivesAnEmptyFailedText) {
     // UINT_MAX characters leave no room for the NUL: the size computation must not wrap.
     const kova_string s(1, 0, UINT_MAX, 10);
     EXPECT_TRUE(s.isEmpty());
     EXPECT_STREQ(s.c_str(), "");
+    EXPECT_TRUE(s.failed());
 }
 
 // ---- arg -------------------------------------------------------------------------------------

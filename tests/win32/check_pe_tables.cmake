@@ -10,6 +10,9 @@
 #         -DWORK=<file> -P check_pe_tables.cmake
 #       a stripped copy of the module (written to WORK) still holds a NUL-terminated text that
 #       starts with PREFIX and matches PATTERN as a whole
+#   cmake -DNM=<nm> -DMODULE=<dll> -DCHECK=defines -DSYMBOL=<name> -P check_pe_tables.cmake
+#       the module's symbol table (it must have one) defines SYMBOL in its code, rather than
+#       leaving it an undefined or weak reference
 cmake_minimum_required(VERSION 3.25)
 
 # Lists come comma-separated, which survives the command line.
@@ -103,6 +106,18 @@ elseif(CHECK STREQUAL "signature")
     endif()
     message(STATUS "signature: ${matched}")
 
+elseif(CHECK STREQUAL "defines")
+    execute_process(COMMAND "${NM}" "${MODULE}"
+        OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${NM} failed on ${MODULE}: ${errors}")
+    endif()
+    string(REGEX MATCHALL "[^\n]* ${SYMBOL}\n" entries "${listing}\n")
+    message(STATUS "entries: ${entries}")
+    if(NOT entries MATCHES "^[0-9a-fA-F]+ [Tt] ${SYMBOL}\n$")
+        fail("does not define ${SYMBOL} in its code (nm: ${entries})")
+    endif()
+
 else()
-    message(FATAL_ERROR "CHECK must be imports, exports or signature")
+    message(FATAL_ERROR "CHECK must be imports, exports, signature or defines")
 endif()

@@ -355,6 +355,12 @@ char* KOVA_THISCALL recording_host::callback(void* data, int code) {
         }
         host_record entry = recordOf(host_record::kind::command, kova_component_command);
         entry.text = text;
+        if (writesIntoTexts) {
+            std::memset(data, '#', text.size());
+        }
+        if (onCommand) {
+            onCommand(text);
+        }
         const std::optional<std::string> answer = lookupAnswer(text);
         if (!answer) {
             entry.answerNull = true;

@@ -91,6 +91,13 @@ public:
 
     // Called with every record as it is made (for tracing tools).
     std::function<void(const host_record&)> observer;
+    // Called with each command text the component sends, as it arrives (before it is answered
+    // and recorded): a test plays a host that calls the component back from inside its own
+    // callback.
+    std::function<void(const std::string& text)> onCommand;
+    // When set, the host writes over every command text it is handed once it has read it, as a
+    // host may: code 0 hands the text over as void*.
+    bool writesIntoTexts = false;
 
     char* KOVA_THISCALL callback(void* data, int code) override;
 
