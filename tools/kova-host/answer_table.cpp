@@ -23,18 +23,22 @@ bool needsQuotes(const std::string& text) {
 } // namespace
 
 void answer_table::set(const answer_entry& entry) {
-    for (answer_entry& existing : entries) {
-        if (existing.key == entry.key) {
-            existing.answer = entry.answer;
-            return;
-        }
+    const auto known = index_.emplace(entry.key, entries_.size());
+    if (known.second) {
+        entries_.push_back(entry);
+    } else {
+        entries_[known.first->second].answer = entry.answer;
     }
-    entries.push_back(entry);
+}
+
+void answer_table::clear() {
+    entries_.clear();
+    index_.clear();
 }
 
 void answer_table::applyTo(recording_host& host) const {
     host.clearAnswers();
-    for (const answer_entry& entry : entries) {
+    for (const answer_entry& entry : entries_) {
         host.setAnswer(entry.key, entry.answer);
     }
 }
@@ -129,7 +133,7 @@ std::string answerLine(const answer_entry& entry) {
     return line + (needsQuotes(answer) || answer == "null" ? quoteText(answer) : answer);
 }
 
-bool readAnswerTable(std::istream& in, const std::string& name, answer_table& table,
+bool readAnswerTable(line_input& in, const std::string& name, answer_table& table,
                      const line_error_report& report) {
     return readLines(in, name, false, report,
                      [&table](const std::string& line, int, std::string& problem, bool&) {

@@ -5,9 +5,10 @@
 #include "line_format.h"
 #include "recording_host.h"
 
-#include <istream>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kova_host {
@@ -19,13 +20,18 @@ struct answer_entry {
 };
 
 // The host's answers, in the order given; a later entry for the same key replaces the earlier.
-struct answer_table {
-    std::vector<answer_entry> entries;
-
+// Setting one costs the same however many the table holds.
+class answer_table {
+public:
     void set(const answer_entry& entry);
-    void clear() { entries.clear(); }
+    void clear();
+    const std::vector<answer_entry>& entries() const { return entries_; }
     // Replaces the recording host's table with this one.
     void applyTo(recording_host& host) const;
+
+private:
+    std::vector<answer_entry> entries_;
+    std::unordered_map<std::string, std::size_t> index_; // key -> its place in entries_
 };
 
 // The four light circuits on device 12, indexes 1 to 4, and a non-null answer for PS.
@@ -42,7 +48,7 @@ std::string answerLine(const answer_entry& entry);
 // Reads a whole answer table into table (adding to what it holds): one "KEY = ANSWER" a line,
 // or the line clear, which drops every answer before it, the built-in ones included. Stops at
 // the first bad line, with false.
-bool readAnswerTable(std::istream& in, const std::string& name, answer_table& table,
+bool readAnswerTable(line_input& in, const std::string& name, answer_table& table,
                      const line_error_report& report);
 
 } // namespace kova_host

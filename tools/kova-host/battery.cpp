@@ -383,7 +383,8 @@ bool hasWord(const std::string& text, const std::string& word) {
 check_body answerCheck(const std::string& word, const answer_kind& kind) {
     return [word, kind](check_context& context) {
         answer_table answers;
-        for (const answer_entry& entry : defaultAnswers().entries) {
+        const answer_table builtIn = defaultAnswers();
+        for (const answer_entry& entry : builtIn.entries()) {
             if (!hasWord(entry.key, word)) {
                 answers.set(entry);
             }

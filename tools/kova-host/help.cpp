@@ -108,7 +108,8 @@ void replaceAll(std::string& in, const std::string& what, const std::string& wit
 
 std::string helpText(const std::string& moduleName) {
     std::string answers;
-    for (const answer_entry& entry : defaultAnswers().entries) {
+    const answer_table builtIn = defaultAnswers();
+    for (const answer_entry& entry : builtIn.entries()) {
         answers += "  " + answerLine(entry) + "\n";
     }
     std::string help = text;

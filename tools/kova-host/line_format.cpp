@@ -18,17 +18,6 @@ int hexDigit(char c) {
     return -1;
 }
 
-// A line read from a file, without its line end (a carriage return before it included).
-bool readLine(std::istream& in, std::string& line) {
-    if (!std::getline(in, line)) {
-        return false;
-    }
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
-    return true;
-}
-
 } // namespace
 
 bool isSpaceOrTab(char c) {
@@ -108,15 +97,37 @@ bool isComment(const std::string& line) {
     return trimmed.empty() || trimmed[0] == '#';
 }
 
-bool readLines(std::istream& in, const std::string& name, bool skipBadLines,
+bool readLines(line_input& in, const std::string& name, bool skipBadLines,
                const line_error_report& report, const line_reader& take) {
     std::string line;
     int number = 0;
     bool stop = false;
-    while (!stop && readLine(in, line)) {
+    while (!stop) {
+        const line_input::status got = in.next(line);
+        if (got == line_input::status::end) {
+            break;
+        }
+        if (got == line_input::status::failed) {
+            report(name + ": cannot read: " + in.error() +
+                   (number > 0 ? " (after line " + std::to_string(number) + ")" : ""));
+            return false;
+        }
         ++number;
         std::string problem;
-        if (!take(line, number, problem, stop)) {
+        bool good = false;
+        if (got == line_input::status::too_long) {
+            problem = "the line is longer than " + std::to_string(maxLineLength) + " bytes";
+            if (skipBadLines && in.skipRestOfLine() == line_input::status::failed) {
+                report(name + ": cannot read: " + in.error());
+                return false;
+            }
+        } else if (line.find('\0') != std::string::npos) {
+            problem = "a raw NUL byte in column " + std::to_string(line.find('\0') + 1) +
+                      " (no text can hold one)";
+        } else {
+            good = take(line, number, problem, stop);
+        }
+        if (!good) {
             report(name + ":" + std::to_string(number) + ": " + problem);
             if (!skipBadLines) {
                 return false;

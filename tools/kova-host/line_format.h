@@ -9,8 +9,9 @@
 // allows one. A line whose first non-blank character is # is a comment, and so is an empty one.
 #pragma once
 
+#include "line_input.h"
+
 #include <functional>
-#include <istream>
 #include <string>
 
 namespace kova_host {
@@ -37,9 +38,11 @@ using line_reader =
     std::function<bool(const std::string& line, int number, std::string& problem, bool& stop)>;
 
 // Hands every line of in, numbered from 1 and without its line end (a carriage return before it
-// included), to take. A bad line is reported as "NAME:LINE: problem"; with skipBadLines the
-// reading goes on after it, otherwise it ends there and the result is false.
-bool readLines(std::istream& in, const std::string& name, bool skipBadLines,
+// included), to take. A bad line (a raw NUL byte, a line too long, or one that take refuses) is
+// reported as "NAME:LINE: problem"; with skipBadLines the reading goes on after it, otherwise it
+// ends there and the result is false. A failed read is reported as "NAME: cannot read: reason"
+// and ends the reading with false, always.
+bool readLines(line_input& in, const std::string& name, bool skipBadLines,
                const line_error_report& report, const line_reader& take);
 
 } // namespace kova_host

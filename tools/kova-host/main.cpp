@@ -13,6 +13,7 @@
 #include "component_module.h"
 #include "help.h"
 #include "inspect.h"
+#include "line_input.h"
 #include "platform.h"
 #include "session.h"
 #include "session_script.h"
@@ -23,9 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -143,12 +142,32 @@ int printDemonstration(const arguments&) {
     return 0;
 }
 
-// kova-host [--module FILE] [--answers FILE]... [--json] [SESSION | -]
+// Opens an input file for readLines, or says why it cannot: "cannot read WHAT 'FILE': reason".
+bool openInputFile(line_input& in, const std::string& path, const char* what) {
+    if (in.open(path)) {
+        return true;
+    }
+    std::fprintf(stderr, "kova-host: cannot read %s '%s': %s\n", what, path.c_str(),
+                 in.error().c_str());
+    return false;
+}
+
+bool parseMilliseconds(const std::string& text, double& seconds) {
+    double value = 0;
+    if (!parseSeconds(text, value)) {
+        return false;
+    }
+    seconds = value / 1000.0;
+    return true;
+}
+
+// kova-host [--module FILE] [--answers FILE]... [--json] [--call-budget MS] [SESSION | -]
 int runSession(const arguments& args) {
     std::string module;
     std::string sessionFile;
     std::vector<std::string> tables;
     bool json = false;
+    double callBudget = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -164,6 +183,10 @@ int runSession(const arguments& args) {
             tables.push_back(args[++i]);
         } else if (arg == "--json") {
             json = true;
+        } else if (arg == "--call-budget") {
+            if (!hasValue || !parseMilliseconds(args[++i], callBudget)) {
+                return usage("--call-budget needs a number of milliseconds above 0");
+            }
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usage("unknown option '" + arg + "'");
         } else if (sessionFile.empty()) {
@@ -175,41 +198,42 @@ int runSession(const arguments& args) {
 
     answer_table answers = defaultAnswers();
     for (const std::string& table : tables) {
-        std::ifstream in(table, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "kova-host: cannot read the answer table '%s'\n", table.c_str());
-            return 2;
-        }
-        if (!readAnswerTable(in, table, answers, printError)) {
+        line_input in;
+        if (!openInputFile(in, table, "the answer table") ||
+            !readAnswerTable(in, table, answers, printError)) {
             return 2;
         }
     }
 
-    // A script is read whole, and refused at its first bad line, before anything runs; at a
-    // terminal each line runs as it comes.
+    // A script is read whole, and refused at its first bad line, before anything runs; then it
+    // is read again, step by step as it runs, so that nothing of it is held in memory. Standard
+    // input cannot be read twice: its lines are held (as text) in between. At a terminal each
+    // line runs as it comes.
     const bool interactive = sessionFile == "-" && standardInputIsTerminal();
-    std::vector<session_step> steps;
+    const std::string name = sessionFile.empty()  ? std::string("demonstration")
+                             : sessionFile == "-" ? std::string("<stdin>")
+                                                  : sessionFile;
+    line_input script;
+    if (sessionFile.empty()) {
+        script.openText(demonstrationSession());
+    } else if (!openInputFile(script, sessionFile, "the session script")) {
+        return 2;
+    }
+    const auto accept = [](const session_step&) { return true; };
     if (!interactive) {
-        const auto collect = [&steps](const session_step& step) {
-            steps.push_back(step);
-            return true;
-        };
-        bool read = false;
-        if (sessionFile.empty()) {
-            std::istringstream demonstration(demonstrationSession());
-            read = readSession(demonstration, "demonstration", false, collect, printError);
-        } else if (sessionFile == "-") {
-            read = readSession(std::cin, "<stdin>", false, collect, printError);
-        } else {
-            std::ifstream file(sessionFile, std::ios::binary);
-            if (!file) {
-                std::fprintf(stderr, "kova-host: cannot read the session script '%s'\n",
-                             sessionFile.c_str());
+        if (!script.rewind()) {
+            std::string text;
+            if (!readLines(script, name, false, printError,
+                           [&text](const std::string& line, int, std::string&, bool&) {
+                               text += line;
+                               text += '\n';
+                               return true;
+                           })) {
                 return 2;
             }
-            read = readSession(file, sessionFile, false, collect, printError);
+            script.openText(std::move(text));
         }
-        if (!read) {
+        if (!readSession(script, name, false, accept, printError) || !script.rewind()) {
             return 2;
         }
     }
@@ -225,29 +249,28 @@ int runSession(const arguments& args) {
     }
 
     trace_writer trace(std::cout, json);
-    session_runner runner(entry, answers, trace);
-    if (interactive) {
-        readSession(
-            std::cin, "<stdin>", true,
-            [&runner](const session_step& step) {
-                if (!runner.run(step)) {
-                    return false;
-                }
-                std::cout.flush();
-                return true;
-            },
-            printError);
-    } else {
-        for (const session_step& step : steps) {
+    session_runner runner(entry, answers, &trace);
+    runner.setCallBudget(callBudget);
+    // The second reading: a line that has changed since the first is still refused.
+    const bool read = readSession(
+        script, name, interactive,
+        [&runner, interactive](const session_step& step) {
             if (!runner.run(step)) {
-                break;
+                return false;
             }
-        }
-    }
+            if (interactive) {
+                std::cout.flush();
+            }
+            return true;
+        },
+        printError);
     runner.finish();
-    trace.summary(runner.breaches(), runner.stoppedEarly());
+    trace.summary(runner.breaches(), runner.stoppedEarly(), runner.slowCalls());
     std::cout.flush();
-    return runner.breaches() == 0 && !runner.stoppedEarly() ? 0 : 1;
+    if (!read && !interactive) {
+        return 2;
+    }
+    return runner.breaches() == 0 && !runner.stoppedEarly() && runner.slowCalls() == 0 ? 0 : 1;
 }
 
 // The commands named by the first word; each gets the words after it.

@@ -2,16 +2,19 @@
 // a child, and the standard streams.
 #include "platform.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 #else
-#include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -177,6 +180,41 @@ bool standardInputIsTerminal() {
     return _isatty(_fileno(stdin)) != 0;
 }
 
+int openInput(const std::string& path, std::string& error) {
+    if (path == "-") {
+        _setmode(_fileno(stdin), _O_BINARY);
+        return _fileno(stdin);
+    }
+    struct _stat64 info {};
+    if (_stat64(path.c_str(), &info) == 0 && (info.st_mode & _S_IFDIR) != 0) {
+        error = "Is a directory"; // as a read of one says elsewhere
+        return -1;
+    }
+    const int input = _open(path.c_str(), _O_RDONLY | _O_BINARY);
+    if (input < 0) {
+        error = std::strerror(errno);
+    }
+    return input;
+}
+
+long readInput(int input, char* buffer, std::size_t size, std::string& error) {
+    const int got = _read(input, buffer, static_cast<unsigned>(size > 65536 ? 65536 : size));
+    if (got < 0) {
+        error = std::strerror(errno);
+    }
+    return got;
+}
+
+bool rewindInput(int input) {
+    return _lseeki64(input, 0, SEEK_SET) == 0;
+}
+
+void closeInput(int input) {
+    if (input >= 0 && input != _fileno(stdin)) {
+        _close(input);
+    }
+}
+
 #else
 
 namespace {
@@ -315,6 +353,41 @@ void useBinaryOutput() {}
 
 bool standardInputIsTerminal() {
     return isatty(STDIN_FILENO) != 0;
+}
+
+int openInput(const std::string& path, std::string& error) {
+    if (path == "-") {
+        return STDIN_FILENO;
+    }
+    // A directory opens here, and its first read fails.
+    const int input = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input < 0) {
+        error = std::strerror(errno);
+    }
+    return input;
+}
+
+long readInput(int input, char* buffer, std::size_t size, std::string& error) {
+    for (;;) {
+        const ssize_t got = read(input, buffer, size);
+        if (got >= 0) {
+            return static_cast<long>(got);
+        }
+        if (errno != EINTR) {
+            error = std::strerror(errno);
+            return -1;
+        }
+    }
+}
+
+bool rewindInput(int input) {
+    return lseek(input, 0, SEEK_SET) == 0;
+}
+
+void closeInput(int input) {
+    if (input >= 0 && input != STDIN_FILENO) {
+        close(input);
+    }
 }
 
 #endif

@@ -1,6 +1,6 @@
 // What kova-host needs from the operating system beyond loading a component module (see
 // component_module.h): running itself again, or another program, as a child process with a
-// time limit, and the standard streams.
+// time limit, the standard streams, and reading its input files.
 //
 // platform.cpp is the one file of kova-host that differs between the native build (posix_spawn)
 // and the Windows build (CreateProcess).
@@ -8,6 +8,7 @@
 
 #include "component_module.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -38,5 +39,17 @@ void prepareChild();
 void useBinaryOutput();
 
 bool standardInputIsTerminal();
+
+// Input files, read with the system's own calls, so that a failed read is seen as a failure and
+// never taken for the end of the file. "-" is standard input.
+// Opens path for reading: a descriptor, or -1 with error set.
+int openInput(const std::string& path, std::string& error);
+// Reads up to size bytes: the count, 0 at the end of the input, or -1 with error set. On a
+// terminal it returns as soon as a line has come.
+long readInput(int input, char* buffer, std::size_t size, std::string& error);
+// Back to the first byte; false for an input that cannot go back (a pipe, a terminal).
+bool rewindInput(int input);
+// Closes what openInput opened (standard input stays open).
+void closeInput(int input);
 
 } // namespace kova_host

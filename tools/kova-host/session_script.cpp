@@ -2,9 +2,11 @@
 #include "session_script.h"
 
 #include "recording_host.h"
+#include "trace.h"
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -99,7 +101,7 @@ bool readValue(const word& text, std::uintptr_t& out) {
 
 } // namespace
 
-bool readSession(std::istream& in, const std::string& name, bool skipBadLines,
+bool readSession(line_input& in, const std::string& name, bool skipBadLines,
                  const std::function<bool(const session_step&)>& use,
                  const line_error_report& report) {
     session_order order;
@@ -130,6 +132,34 @@ bool parseSessionLine(const std::string& line, std::optional<session_step>& step
     const std::string rest = end == std::string::npos ? std::string() : trimmed.substr(end);
 
     session_step parsed;
+    if (name == "on") {
+        parsed.what = session_step::kind::on;
+        const std::string words = trim(rest);
+        if (words == "clear") {
+            parsed.clearOn = true;
+            step = parsed;
+            return true;
+        }
+        const std::string::size_type blank = words.find_first_of(" \t");
+        std::optional<session_step> nested;
+        if (blank == std::string::npos || words[0] == '"') {
+            error = "usage: on WORD STEP (a button, command, timer or event step), or on clear";
+            return false;
+        }
+        parsed.word = words.substr(0, blank);
+        if (!parseSessionLine(words.substr(blank), nested, error)) {
+            return false;
+        }
+        using kind = session_step::kind;
+        if (!nested || (nested->what != kind::button && nested->what != kind::command &&
+                        nested->what != kind::timer && nested->what != kind::event)) {
+            error = "on WORD takes a button, command, timer or event step";
+            return false;
+        }
+        parsed.nested = std::make_shared<const session_step>(*nested);
+        step = parsed;
+        return true;
+    }
     if (name == "answer") {
         parsed.what = session_step::kind::answer;
         if (trim(rest) == "clear") {
@@ -190,10 +220,20 @@ bool parseSessionLine(const std::string& line, std::optional<session_step>& step
         }
         parsed.textNull = words[0].isNull();
         parsed.text = parsed.textNull ? std::string() : words[0].text;
-    } else if (name == "release" || name == "destroy") {
-        parsed.what = name == "release" ? session_step::kind::release : session_step::kind::destroy;
+    } else if (name == "release") {
+        parsed.what = session_step::kind::release;
+        if (count > 1) {
+            return usage("release [N]");
+        }
+        if (count == 1 && (!readInt(words[0], parsed.number) || parsed.number < 1)) {
+            error = "release N needs a number from 1 (the oldest kept result), got '" +
+                    words[0].text + "'";
+            return false;
+        }
+    } else if (name == "destroy") {
+        parsed.what = session_step::kind::destroy;
         if (count != 0) {
-            return usage(name == "release" ? "release" : "destroy");
+            return usage("destroy");
         }
     } else if (name == "timer") {
         parsed.what = session_step::kind::timer;
@@ -231,8 +271,8 @@ bool parseSessionLine(const std::string& line, std::optional<session_step>& step
         }
     } else {
         error = "unknown command '" + name +
-                "' (expected create, button, command, keep, release, timer, event, answer or "
-                "destroy)";
+                "' (expected create, button, command, keep, release, timer, event, answer, on "
+                "or destroy)";
         return false;
     }
     step = parsed;
@@ -242,6 +282,7 @@ bool parseSessionLine(const std::string& line, std::optional<session_step>& step
 bool session_order::check(const session_step& step, std::string& error) {
     switch (step.what) {
     case session_step::kind::answer:
+    case session_step::kind::on:
         return true;
     case session_step::kind::create:
         if (alive_) {
@@ -264,6 +305,61 @@ bool session_order::check(const session_step& step, std::string& error) {
         }
         return true;
     }
+}
+
+namespace {
+
+// A text as one word of a script line: bare where it reads back the same, else quoted.
+std::string wordOf(const std::string& text) {
+    bool bare = !text.empty() && text[0] != '"' && text != "null";
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        bare = bare && byte > 32 && byte < 127;
+    }
+    return bare ? text : quoteText(text);
+}
+
+std::string textOrNullWord(const session_step& step) {
+    return step.textNull ? std::string("null") : wordOf(step.text);
+}
+
+std::string valueWord(std::uintptr_t value) {
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(value));
+    return hex;
+}
+
+} // namespace
+
+std::string stepLine(const session_step& step) {
+    using kind = session_step::kind;
+    switch (step.what) {
+    case kind::create:
+        return step.text.empty() ? std::string("create") : "create " + wordOf(step.text);
+    case kind::button:
+        return "button " + wordOf(step.text) + " " + wordOf(step.id) +
+               (step.message.empty() ? std::string() : " " + wordOf(step.message));
+    case kind::command:
+        return "command " + textOrNullWord(step);
+    case kind::keep:
+        return "keep " + textOrNullWord(step);
+    case kind::release:
+        return step.number > 0 ? "release " + std::to_string(step.number) : "release";
+    case kind::timer:
+        return "timer " + std::to_string(step.number);
+    case kind::event:
+        return "event " + std::to_string(step.number) +
+               (step.value != 0 ? " " + valueWord(step.value) : std::string());
+    case kind::destroy:
+        return "destroy";
+    case kind::answer:
+        return step.clearAnswers ? std::string("answer clear")
+                                 : "answer " + answerLine(step.answer);
+    case kind::on:
+        return step.clearOn || !step.nested ? std::string("on clear")
+                                            : "on " + step.word + " " + stepLine(*step.nested);
+    }
+    return std::string();
 }
 
 const char* demonstrationSession() {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <istream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,11 +20,13 @@ struct session_step {
         button,  // button PANEL ID [MESSAGE]
         command, // command TEXT|null: code 3, the result handed back at once
         keep,    // keep TEXT|null: code 3, the result kept until release
-        release, // release: hands back every kept result, oldest first
+        release, // release [N]: hands back every kept result, oldest first, or the N-th oldest
         timer,   // timer ID
         event,   // event CODE [VALUE]: any code with a pointer-sized value as its data
         destroy, // destroy
         answer,  // answer KEY = ANSWER, or answer clear
+        on,      // on WORD STEP: the host runs STEP from inside its answer to each WORD command;
+                 // on clear: no more of these
     };
     kind what = kind::create;
     int line = 0;
@@ -32,11 +34,17 @@ struct session_step {
     bool textNull = false;
     std::string id;      // button
     std::string message; // button
-    int number = 0;      // timer: the id; event: the code
+    int number = 0;      // timer: the id; event: the code; release: N, or 0 for all
     std::uintptr_t value = 0;
     bool clearAnswers = false; // answer clear
     answer_entry answer;
+    bool clearOn = false;                       // on clear
+    std::string word;                           // on: the command word
+    std::shared_ptr<const session_step> nested; // on: the step (button, command, timer, event)
 };
+
+// The script line of a step, which parseSessionLine reads back as the same step.
+std::string stepLine(const session_step& step);
 
 // Parses one line. Returns true with step set, or with step empty for an empty or comment line;
 // false with a message for a bad line.
@@ -56,7 +64,7 @@ private:
 // Reads a session script line by line and hands each step, parsed, checked by session_order
 // and in order, to use, which returns false to stop the reading. With skipBadLines a bad line is
 // reported and the reading goes on after it; otherwise it stops there, with false.
-bool readSession(std::istream& in, const std::string& name, bool skipBadLines,
+bool readSession(line_input& in, const std::string& name, bool skipBadLines,
                  const std::function<bool(const session_step&)>& use,
                  const line_error_report& report);
 

@@ -123,6 +123,18 @@ void trace_writer::step(const session_step& step, bool endOfSession) {
         break;
     case kind::release:
         break; // each hand-back is a record of its own
+    case kind::on:
+        if (step.clearOn || !step.nested) {
+            line(json_ ? "{\"op\":\"on\",\"clear\":true" + at + "}"
+                       : std::string("   no more calls from inside answers"));
+        } else {
+            const std::string nested = stepLine(*step.nested);
+            line(json_ ? "{\"op\":\"on\",\"word\":" + jsonText(step.word) +
+                             ",\"step\":" + jsonText(nested) + at + "}"
+                       : "   inside each answer to " + escapeText(step.word, escaping::bare) +
+                             ", the host first runs: " + escapeText(nested, escaping::bare));
+        }
+        break;
     }
 }
 
@@ -172,6 +184,10 @@ void trace_writer::record(const host_record& entry) {
         line(json_ ? "{\"op\":\"breach\",\"expected\":" + jsonText(entry.text) + "}"
                    : "!! contract breach: " + escapeText(entry.text, escaping::bare));
         break;
+    case kind::slow_call:
+        line(json_ ? "{\"op\":\"slow_call\",\"text\":" + jsonText(entry.text) + "}"
+                   : "!! slow call: " + escapeText(entry.text, escaping::bare));
+        break;
     }
 }
 
@@ -179,17 +195,21 @@ void trace_writer::note(const std::string& text) {
     line(json_ ? "{\"op\":\"note\",\"text\":" + jsonText(text) + "}" : "   " + text);
 }
 
-void trace_writer::summary(std::size_t breaches, bool stoppedEarly) {
+void trace_writer::summary(std::size_t breaches, bool stoppedEarly, std::size_t slowCalls) {
     if (json_) {
         line("{\"op\":\"summary\",\"breaches\":" + std::to_string(breaches) +
+             (slowCalls > 0 ? ",\"slowCalls\":" + std::to_string(slowCalls) : std::string()) +
              (stoppedEarly ? ",\"stoppedEarly\":true}" : "}"));
         return;
     }
     const std::string count =
         breaches == 0 ? std::string("no contract breach")
                       : std::to_string(breaches) + " contract breach" + (breaches == 1 ? "" : "es");
+    const std::string slow = slowCalls == 0 ? std::string()
+                                            : "; " + std::to_string(slowCalls) + " slow call" +
+                                                  (slowCalls == 1 ? "" : "s");
     line("== end of session: " +
-         (stoppedEarly ? "stopped early, no component to drive; " + count : count));
+         (stoppedEarly ? "stopped early, no component to drive; " + count : count) + slow);
 }
 
 } // namespace kova_host

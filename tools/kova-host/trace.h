@@ -4,7 +4,7 @@
 //   -> ...   the host calls the component (an event, or the hand-back of a code-3 result)
 //   <- ...   the component calls the host (a command text and the host's answer, a hand-back)
 //      ...   what a call gave back (a code-3 result, a created component) or a change of answers
-//   !! ...   a breach of the contract, with what was expected
+//   !! ...   a breach of the contract, with what was expected; or a call over the call budget
 //   == ...   the summary at the end
 // JSON form: one object per line with the same content (see kova-host --help).
 // Neither form holds addresses or times, so two runs of one session give the same trace.
@@ -29,8 +29,9 @@ public:
     void record(const host_record& entry);
     // A line of the session's own (such as a create that gave no component).
     void note(const std::string& text);
-    // The last line: the breaches, and whether the session stopped before its end.
-    void summary(std::size_t breaches, bool stoppedEarly);
+    // The last line: the breaches, whether the session stopped before its end, and the calls
+    // over a call budget (said only when there were any).
+    void summary(std::size_t breaches, bool stoppedEarly, std::size_t slowCalls = 0);
 
 private:
     void line(const std::string& text);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -28,6 +29,14 @@ bool answerComesBack(const std::string& word) {
 
 std::string quoted(const char* text) {
     return text == nullptr ? std::string("(null)") : "'" + std::string(text) + "'";
+}
+
+// A time as "201 ms" (whole milliseconds, or a tenth below 10 ms).
+std::string millisecondsText(double seconds) {
+    char text[32];
+    const double ms = seconds * 1000.0;
+    std::snprintf(text, sizeof text, ms < 10 ? "%.1f ms" : "%.0f ms", ms);
+    return text;
 }
 
 host_record recordOf(host_record::kind what, int code = 0) {
@@ -68,8 +77,8 @@ recording_host::recording_host() = default;
 recording_host::~recording_host() {
     retireAnswers();
     // Code-3 answers a driver never handed back: the helper allocates them with malloc.
-    for (const code3_answer& pending : pendingResults_) {
-        std::free(pending.text);
+    for (const auto& pending : pendingResults_) {
+        std::free(const_cast<char*>(pending.first));
     }
 }
 
@@ -103,7 +112,10 @@ kova_client_callback* recording_host::create(load_kova_client_script_fn factory,
     record(std::move(event));
     destroyed_ = false;
     sawClose_ = false;
+    const double started = callStart();
+    const double hostBefore = hostSeconds_;
     kova_client_callback* component = factory(this, path);
+    callEnd(started, hostBefore, [path]() { return "create path " + quoted(path); });
     if (component != nullptr) {
         ++live_;
     }
@@ -135,7 +147,12 @@ char* recording_host::send(kova_client_callback* component, void* data, int code
     event.textNull = code == kova_host_command && data == nullptr;
     record(std::move(event));
 
+    const double started = callStart();
+    const double hostBefore = hostSeconds_;
     char* result = component->callback(data, code);
+    callEnd(started, hostBefore, [data, code]() {
+        return "code " + std::to_string(code) + " (" + describeEvent(data, code) + ")";
+    });
 
     host_record entry = recordOf(host_record::kind::result, code);
     if (result == nullptr) {
@@ -152,13 +169,19 @@ char* recording_host::send(kova_client_callback* component, void* data, int code
         if (hostsAnswer) {
             breach("expected a fresh allocation as the code-3 answer, got an answer of the host's");
             result = nullptr;
-        } else if (findPending(result) != pendingResults_.end()) {
+        } else if (pendingResults_.count(result) != 0) {
             breach("expected a fresh allocation as the code-3 answer, got a text already handed "
                    "out and not yet handed back");
             result = nullptr;
         } else {
             entry.text = result;
-            pendingResults_.push_back(code3_answer{result, entry.text});
+            pendingResults_.emplace(result, code3_answer{entry.text, resultOrder_++});
+            if (destroying_) {
+                // Taken in, so that it is handed back (and freed) with the others.
+                breach("expected a null result for code 3 once the component's destruction had "
+                       "begun, got '" +
+                       entry.text + "'");
+            }
         }
     }
     record(std::move(entry));
@@ -210,7 +233,7 @@ std::optional<std::string> recording_host::command(kova_client_callback* compone
     std::optional<std::string> answer;
     if (result != nullptr) {
         // send returns only a result it took in, so it is pending until handed back here.
-        answer = findPending(result)->snapshot;
+        answer = pendingResults_.at(result).snapshot;
         releaseResult(component, result);
     }
     endOperation();
@@ -226,19 +249,40 @@ void recording_host::destroy(kova_client_callback* component) {
         return;
     }
     beginOperation();
-    // Every code-3 answer goes back before the component does.
-    while (!pendingResults_.empty()) {
-        breach("expected the code-3 answer '" + pendingResults_.front().snapshot +
-               "' handed back before the component's destruction");
-        releaseResult(component, pendingResults_.front().text);
+    // Every code-3 answer goes back before the component does, oldest first.
+    if (!pendingResults_.empty()) {
+        std::vector<std::pair<std::uint64_t, char*>> left;
+        for (const auto& pending : pendingResults_) {
+            left.emplace_back(pending.second.order, const_cast<char*>(pending.first));
+        }
+        std::sort(left.begin(), left.end());
+        for (const auto& pending : left) {
+            breach("expected the code-3 answer '" + pendingResults_.at(pending.second).snapshot +
+                   "' handed back before the component's destruction");
+            releaseResult(component, pending.second);
+        }
     }
     host_record event = recordOf(host_record::kind::event);
     event.text = "destroy";
     record(std::move(event));
     destroying_ = true;
     sawClose_ = false;
+    const std::uint64_t firstDuring = resultOrder_;
+    const double started = callStart();
+    const double hostBefore = hostSeconds_;
     delete component;
+    callEnd(started, hostBefore, []() { return std::string("destroy"); });
     destroying_ = false;
+    // A code-3 result given during the destruction (a breach) and not handed back has nobody
+    // left to free it.
+    for (auto pending = pendingResults_.begin(); pending != pendingResults_.end();) {
+        if (pending->second.order >= firstDuring) {
+            std::free(const_cast<char*>(pending->first));
+            pending = pendingResults_.erase(pending);
+        } else {
+            ++pending;
+        }
+    }
     if (!sawClose_) {
         breach("expected AS from the component's destruction; none came");
     }
@@ -268,7 +312,7 @@ void recording_host::endOperation() {
 void recording_host::releaseResult(kova_client_callback* component, char* result) {
     auto pending = pendingResults_.end();
     if (result != nullptr) {
-        pending = findPending(result);
+        pending = pendingResults_.find(result);
         if (pending == pendingResults_.end()) {
             // Not one the component handed out (or already handed back): never pass it on, since
             // the component would free it.
@@ -283,23 +327,52 @@ void recording_host::releaseResult(kova_client_callback* component, char* result
         entry.textNull = true; // nothing to check, but the component still gets the call
     } else {
         entry.text = result;
-        if (entry.text != pending->snapshot) {
-            breach("expected the code-3 answer '" + pending->snapshot +
+        if (entry.text != pending->second.snapshot) {
+            breach("expected the code-3 answer '" + pending->second.snapshot +
                    "' unchanged until it was handed back, found '" + entry.text + "'");
         }
         pendingResults_.erase(pending);
     }
     record(std::move(entry));
-    if (component != nullptr && component->callback(result, kova_host_release) != nullptr) {
-        breach("expected a null result for code 5, got a non-null pointer");
+    if (component != nullptr) {
+        const double started = callStart();
+        const double hostBefore = hostSeconds_;
+        char* const answer = component->callback(result, kova_host_release);
+        callEnd(started, hostBefore,
+                []() { return std::string("code 5 (a code-3 answer handed back)"); });
+        if (answer != nullptr) {
+            breach("expected a null result for code 5, got a non-null pointer");
+        }
     }
     endOperation();
 }
 
-std::vector<recording_host::code3_answer>::iterator
-recording_host::findPending(const char* result) {
-    return std::find_if(pendingResults_.begin(), pendingResults_.end(),
-                        [result](const code3_answer& entry) { return entry.text == result; });
+double recording_host::now() {
+    return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
+}
+
+double recording_host::callStart() {
+    return now();
+}
+
+void recording_host::callEnd(double started, double hostBefore,
+                             const std::function<std::string()>& what) {
+    const double seconds = now() - started - (hostSeconds_ - hostBefore);
+    if (seconds <= slowest_.seconds && (callBudgetSeconds <= 0 || seconds <= callBudgetSeconds)) {
+        return;
+    }
+    const std::string call = what();
+    if (seconds > slowest_.seconds) {
+        slowest_.seconds = seconds;
+        slowest_.what = call;
+    }
+    if (callBudgetSeconds > 0 && seconds > callBudgetSeconds) {
+        ++slowCalls_;
+        host_record entry = recordOf(host_record::kind::slow_call);
+        entry.text = call + " took " + millisecondsText(seconds) + ", over the budget of " +
+                     millisecondsText(callBudgetSeconds);
+        record(std::move(entry));
+    }
 }
 
 std::vector<std::string> recording_host::textsOf(host_record::kind what) const {
@@ -326,6 +399,18 @@ void recording_host::clearRecords() {
 }
 
 char* KOVA_THISCALL recording_host::callback(void* data, int code) {
+    // The host's own time, left out of the time of the component's call around it.
+    const bool outermost = hostDepth_++ == 0;
+    const double started = outermost ? now() : 0;
+    char* const answer = answerComponent(data, code);
+    --hostDepth_;
+    if (outermost) {
+        hostSeconds_ += now() - started;
+    }
+    return answer;
+}
+
+char* recording_host::answerComponent(void* data, int code) {
     if (destroyed_) {
         std::string what = "code " + std::to_string(code);
         if (code == kova_component_command && data != nullptr) {
@@ -422,14 +507,19 @@ char* KOVA_THISCALL recording_host::callback(void* data, int code) {
 }
 
 void recording_host::record(host_record entry) {
-    records_.push_back(std::move(entry));
     if (observer) {
-        observer(records_.back());
+        observer(entry);
+    }
+    if (keepRecords) {
+        records_.push_back(std::move(entry));
     }
 }
 
 void recording_host::breach(const std::string& expected) {
-    breaches_.push_back(expected);
+    if (keepRecords || breaches_.size() < keptBreaches) {
+        breaches_.push_back(expected);
+    }
+    ++breachCount_;
     host_record entry = recordOf(host_record::kind::breach);
     entry.text = expected;
     record(std::move(entry));

@@ -10,18 +10,30 @@
 // - nothing reaches the host after the component's destruction has returned, and the
 //   destruction sends AS;
 // - a code-3 answer is NUL-terminated, stays unchanged until the host hands it back, and the
-//   host hands every one back with code 5.
+//   host hands every one back with code 5;
+// - once a component's destruction has begun, a host call into it gives a null result.
 // Each breach is recorded with what was expected; breaches() lists them.
+//
+// It also times every call into the component (the host's own time inside them left out), for
+// the slowest call of a session.
+//
+// Cost: every step costs the same however long the session has run (kept code-3 answers are
+// found by their address), and with keepRecords off nothing grows with the session but the
+// code-3 answers the driver keeps.
 #pragma once
 
 #include "kova_client_callback.h"
 #include "kova_entry.h"
 #include "kova_records.h"
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // One exchange between host and component, in the order it happened.
@@ -34,6 +46,7 @@ struct host_record {
         hand_back, // the component handed an answer back with code 5: text
         release,   // the host handed a code-3 answer back with code 5: text
         breach,    // a contract breach: text says what was expected
+        slow_call, // a call into the component over the call budget: text says which and how long
     };
     kind what;
     int code = 0;
@@ -81,13 +94,29 @@ public:
     // Checks and hands back a code-3 result got through send(); null is passed on as it is.
     void releaseResult(kova_client_callback* component, char* result);
 
+    // Every record, when keepRecords is on (the default); empty otherwise.
     const std::vector<host_record>& records() const { return records_; }
     // The texts of every code-0 command, in order.
     std::vector<std::string> commands() const;
     // The texts handed back with code 5 by the component, in order.
     std::vector<std::string> handBacks() const;
+    // The texts of the breaches, in order: all of them, or with keepRecords off the first
+    // keptBreaches. breachCount() counts them all.
     const std::vector<std::string>& breaches() const { return breaches_; }
+    std::size_t breachCount() const { return breachCount_; }
+    static constexpr std::size_t keptBreaches = 100;
     void clearRecords();
+
+    // The slowest single call into the component so far (the factory, callback, or the
+    // destructor): its time without the host's own time inside it, and what it was.
+    struct timed_call {
+        double seconds = 0;
+        std::string what;
+    };
+    const timed_call& slowestCall() const { return slowest_; }
+    // Above 0: every call into the component that takes longer is recorded as a slow call.
+    double callBudgetSeconds = 0;
+    std::size_t slowCalls() const { return slowCalls_; }
 
     // Called with every record as it is made (for tracing tools).
     std::function<void(const host_record&)> observer;
@@ -98,6 +127,9 @@ public:
     // When set, the host writes over every command text it is handed once it has read it, as a
     // host may: code 0 hands the text over as void*.
     bool writesIntoTexts = false;
+    // Off: records go to the observer only and are not kept, so that a long session's memory
+    // stays flat. records(), commands() and handBacks() then hold nothing.
+    bool keepRecords = true;
 
     char* KOVA_THISCALL callback(void* data, int code) override;
 
@@ -109,24 +141,37 @@ private:
         bool returned;
         bool overdue; // already reported as not handed back in time
     };
+    // A code-3 answer the host holds: its text as it came, and when it came (the order in
+    // which a destruction hands the ones left back).
     struct code3_answer {
-        char* text;
         std::string snapshot;
+        std::uint64_t order;
     };
+    using clock = std::chrono::steady_clock;
 
+    char* answerComponent(void* data, int code);
     void record(host_record entry);
     void breach(const std::string& expected);
     void checkOutstanding(const char* when);
     void retireAnswers();
     std::optional<std::string> lookupAnswer(const std::string& text) const;
-    std::vector<code3_answer>::iterator findPending(const char* result);
+    // Times a call into the component: start before it, finish after it with what it was.
+    double callStart();
+    void callEnd(double started, double hostBefore, const std::function<std::string()>& what);
+    static double now();
     std::vector<std::string> textsOf(host_record::kind what) const;
 
     std::map<std::string, std::optional<std::string>> answers_;
     std::vector<issued_answer> issued_;
     std::vector<host_record> records_;
     std::vector<std::string> breaches_;
-    std::vector<code3_answer> pendingResults_;
+    std::unordered_map<const char*, code3_answer> pendingResults_;
+    std::uint64_t resultOrder_ = 0;
+    std::size_t breachCount_ = 0;
+    timed_call slowest_;
+    std::size_t slowCalls_ = 0;
+    double hostSeconds_ = 0; // time spent in the host's own callback, outermost calls only
+    int hostDepth_ = 0;
     int depth_ = 0;
     bool destroying_ = false;
     bool destroyed_ = false;
