@@ -7,6 +7,7 @@
 // battery.cpp, beside its function there.
 #pragma once
 
+#include "check_runner.h"
 #include "kova_entry.h"
 #include "random_inputs.h"
 
@@ -20,6 +21,7 @@ struct check_context {
     load_kova_client_script_fn entry; // the module's, looked up by name
     random_source random;             // this check's own inputs
     std::string note;                 // said after PASS
+    check_settings settings;          // the call budget, where the reproducer goes
 };
 
 struct check_entry {

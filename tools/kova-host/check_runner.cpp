@@ -1,4 +1,4 @@
-// The validation battery's child processes: the result-line protocol on both sides, and the
+// The validation battery's child processes: the result protocol on both sides, and the
 // classification of how a child ended.
 #include "check_runner.h"
 
@@ -7,36 +7,27 @@
 
 #include <cstdio>
 #include <exception>
-#include <iostream>
 
 namespace kova_host {
 
 namespace {
 
-// Starts the line with which a child reports its check.
-const char* const resultMark = "kova-host-result ";
-
-// One line, at most a few hundred characters: a reason may quote a megabyte of text.
-std::string oneLine(const std::string& text) {
-    std::string line;
-    for (const char c : text) {
-        if (line.size() >= 300) {
-            return line + "...";
+// The last line of the result channel that starts with PASS or FAIL; empty when there is none.
+std::string resultLine(const std::string& channel) {
+    std::string last;
+    std::string::size_type at = 0;
+    while (at < channel.size()) {
+        std::string::size_type end = channel.find('\n', at);
+        if (end == std::string::npos) {
+            break; // a line cut short by the end of the child counts for nothing
         }
-        const unsigned char byte = static_cast<unsigned char>(c);
-        line += byte < 32 || byte == 127 ? '?' : c;
+        const std::string line = channel.substr(at, end - at);
+        if (line.compare(0, 4, "PASS") == 0 || line.compare(0, 4, "FAIL") == 0) {
+            last = line;
+        }
+        at = end + 1;
     }
-    return line;
-}
-
-// The text after the last result mark, to the end of its line; empty when there is none.
-std::string resultLine(const std::string& output) {
-    const std::string::size_type mark = output.rfind(resultMark);
-    if (mark == std::string::npos) {
-        return std::string();
-    }
-    const std::string line = output.substr(mark + std::string(resultMark).size());
-    return line.substr(0, line.find('\n'));
+    return last;
 }
 
 } // namespace
@@ -51,6 +42,8 @@ const char* statusName(check_status status) {
         return "CRASHED";
     case check_status::timed_out:
         return "TIMEOUT";
+    case check_status::skipped:
+        return "SKIPPED";
     }
     return "FAIL";
 }
@@ -61,10 +54,25 @@ std::string secondsText(double seconds) {
     return text;
 }
 
+std::string oneLine(const std::string& text) {
+    std::string line;
+    for (const char c : text) {
+        if (line.size() >= 300) {
+            return line + "...";
+        }
+        const unsigned char byte = static_cast<unsigned char>(c);
+        line += byte < 32 || byte == 127 ? '?' : c;
+    }
+    return line;
+}
+
 check_result classifyCheck(const std::string& name, const child_outcome& outcome,
                            double timeoutSeconds) {
     check_result result;
     result.name = name;
+    result.seconds = outcome.seconds;
+    result.output = outcome.output;
+    result.outputBytes = outcome.outputBytes;
     switch (outcome.how) {
     case child_outcome::ending::not_started:
         result.status = check_status::fail;
@@ -79,9 +87,9 @@ check_result classifyCheck(const std::string& name, const child_outcome& outcome
         result.detail = outcome.crash;
         break;
     case child_outcome::ending::exited: {
-        const std::string line = resultLine(outcome.output);
+        const std::string line = resultLine(outcome.result);
         const bool passed = line.compare(0, 4, "PASS") == 0;
-        const bool said = passed || line.compare(0, 4, "FAIL") == 0;
+        const bool said = !line.empty();
         if (said && outcome.exitCode == (passed ? 0 : 1)) {
             result.status = passed ? check_status::pass : check_status::fail;
             result.detail = line.size() > 5 ? line.substr(5) : std::string();
@@ -97,13 +105,27 @@ check_result classifyCheck(const std::string& name, const child_outcome& outcome
 }
 
 check_result runCheckInChild(const std::string& name, const std::string& module, std::uint64_t seed,
-                             double timeoutSeconds) {
-    const child_outcome outcome = runSelf(
-        {"--run-check", name, "--seed", std::to_string(seed), "--module", module}, timeoutSeconds);
-    return classifyCheck(name, outcome, timeoutSeconds);
+                             const check_settings& settings, double timeoutSeconds) {
+    std::vector<std::string> args = {"--run-check",        name,       "--seed",
+                                     std::to_string(seed), "--module", module};
+    args.push_back("--call-budget");
+    args.push_back(secondsText(settings.callBudgetSeconds * 1000.0));
+    if (!settings.reproducer.empty()) {
+        args.push_back("--reproducer");
+        args.push_back(settings.reproducer);
+    }
+    return classifyCheck(name, runSelf(args, timeoutSeconds), timeoutSeconds);
 }
 
-int runCheck(const std::string& name, const std::string& module, std::uint64_t seed) {
+int reportResult(const std::string& reason, const std::string& note) {
+    std::fflush(stdout);
+    writeResult(std::string(reason.empty() ? "PASS " : "FAIL ") +
+                oneLine(reason.empty() ? note : reason) + "\n");
+    return reason.empty() ? 0 : 1;
+}
+
+int runCheck(const std::string& name, const std::string& module, std::uint64_t seed,
+             const check_settings& settings) {
     prepareChild();
     std::string reason;
     std::string note;
@@ -116,7 +138,7 @@ int runCheck(const std::string& name, const std::string& module, std::uint64_t s
     } else if (entry == nullptr) {
         reason = error;
     } else {
-        check_context context{entry, checkRandom(seed, name), std::string()};
+        check_context context{entry, checkRandom(seed, name), std::string(), settings};
         try {
             reason = check->run(context);
         } catch (const std::exception& failure) {
@@ -124,12 +146,7 @@ int runCheck(const std::string& name, const std::string& module, std::uint64_t s
         }
         note = context.note;
     }
-    std::cout.flush();
-    // On a line of its own, whatever the component wrote before.
-    std::printf("\n%s%s %s\n", resultMark, reason.empty() ? "PASS" : "FAIL",
-                oneLine(reason.empty() ? note : reason).c_str());
-    std::fflush(stdout);
-    return reason.empty() ? 0 : 1;
+    return reportResult(reason, note);
 }
 
 } // namespace kova_host

@@ -13,7 +13,8 @@
 
 #include "elf_image.h"
 #include "module_file.h"
-#include "platform.h"
+#include "child_process.h"
+#include "component_module.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -10,6 +10,7 @@
 // files that do the work.
 #include "answer_table.h"
 #include "check_runner.h"
+#include "child_process.h"
 #include "component_module.h"
 #include "help.h"
 #include "inspect.h"
@@ -71,7 +72,28 @@ std::string defaultModule() {
     return kova_beside_executable(kova_component_module_name());
 }
 
-// kova-host validate [--seed N] [--timeout SECONDS] [--only CHECK]... [MODULE] | --list
+bool parseMilliseconds(const std::string& text, double& seconds) {
+    double value = 0;
+    if (!parseSeconds(text, value)) {
+        return false;
+    }
+    seconds = value / 1000.0;
+    return true;
+}
+
+// Opens an input file for readLines, or says why it cannot: "cannot read WHAT 'FILE': reason".
+bool openInputFile(line_input& in, const std::string& path, const char* what) {
+    if (in.open(path)) {
+        return true;
+    }
+    std::fprintf(stderr, "kova-host: cannot read %s '%s': %s\n", what, path.c_str(),
+                 in.error().c_str());
+    return false;
+}
+
+// kova-host validate [--seed N] [--timeout SECONDS] [--call-budget MS] [--only CHECK]...
+//                    [--exclude CHECK=REASON]... [--exclude-file FILE]... [--json]
+//                    [--junit FILE] [--reproducers DIR] [MODULE] | --list
 int runValidate(const arguments& args) {
     validate_options options;
     bool list = false;
@@ -86,20 +108,52 @@ int runValidate(const arguments& args) {
             if (!hasValue || !parseSeconds(args[++i], options.timeoutSeconds)) {
                 return usage("--timeout needs a number of seconds above 0");
             }
+        } else if (arg == "--call-budget") {
+            if (!hasValue || !parseMilliseconds(args[++i], options.callBudgetSeconds)) {
+                return usage("--call-budget needs a number of milliseconds above 0");
+            }
         } else if (arg == "--only") {
             if (!hasValue) {
                 return usage("--only needs a check name");
             }
             const std::string name = args[++i];
-            bool known = false;
-            for (const std::string& check : checkNames()) {
-                known = known || check == name;
-            }
-            if (!known) {
+            if (!isCheckName(name)) {
                 return usage("no check named '" + name +
                              "' (kova-host validate --list names them)");
             }
             options.only.push_back(name);
+        } else if (arg == "--exclude") {
+            if (!hasValue) {
+                return usage("--exclude needs CHECK=REASON");
+            }
+            exclusion excluded;
+            std::string error;
+            if (!parseExclusion(args[++i], excluded, error)) {
+                return usage("--exclude " + args[i] + ": " + error);
+            }
+            options.excluded.push_back(excluded);
+        } else if (arg == "--exclude-file") {
+            if (!hasValue) {
+                return usage("--exclude-file needs a file");
+            }
+            const std::string file = args[++i];
+            line_input in;
+            if (!openInputFile(in, file, "the exclusion file") ||
+                !readExclusions(in, file, options.excluded, printError)) {
+                return 2;
+            }
+        } else if (arg == "--json") {
+            options.json = true;
+        } else if (arg == "--junit") {
+            if (!hasValue) {
+                return usage("--junit needs a file");
+            }
+            options.junit = args[++i];
+        } else if (arg == "--reproducers") {
+            if (!hasValue) {
+                return usage("--reproducers needs a directory");
+            }
+            options.reproducers = args[++i];
         } else if (arg == "--list") {
             list = true;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -122,14 +176,30 @@ int runValidate(const arguments& args) {
     return validate(options);
 }
 
-// The child side of validate: --run-check NAME --seed N --module FILE.
+// The child side of validate:
+//   --run-check NAME --seed N --module FILE [--call-budget MS] [--reproducer PREFIX]
 int runCheckChild(const arguments& args) {
     std::uint64_t seed = 0;
-    if (args.size() != 5 || args[1] != "--seed" || !parseSeed(args[2], seed) ||
+    if (args.size() < 5 || args[1] != "--seed" || !parseSeed(args[2], seed) ||
         args[3] != "--module") {
         return usage("--run-check is kova-host's own");
     }
-    return runCheck(args[0], args[4], seed);
+    check_settings settings;
+    for (std::size_t i = 5; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--call-budget" &&
+            parseMilliseconds(args[i + 1], settings.callBudgetSeconds)) {
+            continue;
+        }
+        if (args[i] == "--reproducer") {
+            settings.reproducer = args[i + 1];
+            continue;
+        }
+        return usage("--run-check is kova-host's own");
+    }
+    if (args.size() % 2 == 0) {
+        return usage("--run-check is kova-host's own");
+    }
+    return runCheck(args[0], args[4], seed, settings);
 }
 
 int printHelp(const arguments&) {
@@ -140,25 +210,6 @@ int printHelp(const arguments&) {
 int printDemonstration(const arguments&) {
     std::fputs(demonstrationSession(), stdout);
     return 0;
-}
-
-// Opens an input file for readLines, or says why it cannot: "cannot read WHAT 'FILE': reason".
-bool openInputFile(line_input& in, const std::string& path, const char* what) {
-    if (in.open(path)) {
-        return true;
-    }
-    std::fprintf(stderr, "kova-host: cannot read %s '%s': %s\n", what, path.c_str(),
-                 in.error().c_str());
-    return false;
-}
-
-bool parseMilliseconds(const std::string& text, double& seconds) {
-    double value = 0;
-    if (!parseSeconds(text, value)) {
-        return false;
-    }
-    seconds = value / 1000.0;
-    return true;
 }
 
 // kova-host [--module FILE] [--answers FILE]... [--json] [--call-budget MS] [SESSION | -]
@@ -284,7 +335,14 @@ const command_entry commands[] = {
     {"--help", printHelp},     {"-h", printHelp},       {"--demo", printDemonstration},
 };
 
-int run(const arguments& args) {
+int run(arguments args) {
+    // A child of kova-host's own is told first where its result goes.
+    if (args.size() >= 2 && args[0] == "--result-channel") {
+        if (!openResultChannel(args[1])) {
+            return usage("--result-channel is kova-host's own");
+        }
+        args.erase(args.begin(), args.begin() + 2);
+    }
     if (!args.empty()) {
         for (const command_entry& command : commands) {
             if (args[0] == command.name) {

@@ -1,44 +1,23 @@
 // What kova-host needs from the operating system beyond loading a component module (see
-// component_module.h): running itself again, or another program, as a child process with a
-// time limit, the standard streams, and reading its input files.
+// component_module.h) and running child processes (child_process.h): the standard streams, and
+// reading its input files.
 //
-// platform.cpp is the one file of kova-host that differs between the native build (posix_spawn)
-// and the Windows build (CreateProcess).
+// platform.cpp is, with child_process.cpp, one of the two files of kova-host that differ between
+// the native build and the Windows build.
 #pragma once
-
-#include "component_module.h"
 
 #include <cstddef>
 #include <string>
-#include <vector>
 
 namespace kova_host {
-
-// How a child process ended.
-struct child_outcome {
-    enum class ending { exited, crashed, timed_out, not_started };
-    ending how = ending::not_started;
-    int exitCode = 0;   // for exited
-    std::string crash;  // for crashed: the signal or exception, in words
-    std::string output; // everything the child wrote to its standard output
-};
-
-// Runs this executable again with args, its standard output captured, and waits at most
-// timeoutSeconds for it; a child still running then is killed.
-child_outcome runSelf(const std::vector<std::string>& args, double timeoutSeconds);
-
-// The same for the program at path exe.
-child_outcome runProgram(const std::string& exe, const std::vector<std::string>& args,
-                         double timeoutSeconds);
-
-// Called first in a child process: a crash there must end the process at once with its cause,
-// without any crash dialog or debugger.
-void prepareChild();
 
 // Standard output carries exactly the bytes written (no line-end translation).
 void useBinaryOutput();
 
 bool standardInputIsTerminal();
+
+// The name of this machine, for reports; "localhost" when it cannot be found.
+std::string hostName();
 
 // Input files, read with the system's own calls, so that a failed read is seen as a failure and
 // never taken for the end of the file. "-" is standard input.

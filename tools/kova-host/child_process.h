@@ -1,0 +1,61 @@
+// Running kova-host again as a child process, for one check of validate or one trial of a
+// reproducer, safe from what the component module in the child does.
+//
+// - The child reports its result on a channel of its own (a pipe that is not standard output,
+//   named to the child by --result-channel N as the first words of its command line), so a
+//   module that prints a result line itself counts for nothing.
+// - What the child writes to standard output is the module's: it is kept up to outputCap bytes
+//   and counted beyond that, so a module that floods it costs the parent no memory.
+// - The child runs in a process group of its own (a job object on Windows); when it ends, or at
+//   the time limit, the whole group is ended, so a module that starts processes of its own
+//   leaves none behind, and their hold on the pipes does not keep the parent waiting.
+//
+// child_process.cpp is, with platform.cpp, one of the two files of kova-host that differ between
+// the native build (posix_spawn) and the Windows build (CreateProcess).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kova_host {
+
+// The most kept of a child's standard output, and of its result channel.
+constexpr std::size_t outputCap = 64 * 1024;
+
+// How a child process ended.
+struct child_outcome {
+    enum class ending { exited, crashed, timed_out, not_started };
+    ending how = ending::not_started;
+    int exitCode = 0;              // for exited
+    std::string crash;             // for crashed: the signal or exception, in words
+    std::string result;            // what the child wrote on its result channel
+    std::string output;            // the first outputCap bytes it wrote to standard output
+    std::uint64_t outputBytes = 0; // how many it wrote there in all
+    double seconds = 0;            // how long it ran
+};
+
+// Runs this executable again with "--result-channel N" and then args, its standard output
+// captured, and waits at most timeoutSeconds for it; a child still running then is killed.
+child_outcome runSelf(const std::vector<std::string>& args, double timeoutSeconds);
+
+// The same for the program at path exe, with args alone (it gets no result channel).
+child_outcome runProgram(const std::string& exe, const std::vector<std::string>& args,
+                         double timeoutSeconds);
+
+// What runSelf and runProgram share, on each system.
+child_outcome runChild(const std::string& exe, const std::vector<std::string>& args,
+                       bool withResultChannel, double timeoutSeconds);
+
+// The child's side. Takes the channel named by --result-channel (false for a bad value), and
+// keeps it from the processes that the module may start.
+bool openResultChannel(const std::string& value);
+// Writes text on the result channel (nothing when there is none).
+void writeResult(const std::string& text);
+
+// Called first in a child process: a crash there must end the process at once with its cause,
+// without any crash dialog or debugger.
+void prepareChild();
+
+} // namespace kova_host
