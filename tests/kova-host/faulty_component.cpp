@@ -6,12 +6,25 @@
 //                              gives a result for code 6
 //   KOVA_FAULT_REPEATS_RESULT  gives its code-3 result again while the host still holds it
 //   KOVA_FAULT_GIVES_NULL      makes no component (no fault: the contract allows it)
+// And faults that only validate's checks of how a component treats its host find:
+//   KOVA_FAULT_SLEEPS          blocks the host's thread for 200 ms on its first button
+//   KOVA_FAULT_LEAKS           keeps a small block for every creation, never freed
+//   KOVA_FAULT_REENTERS        looks a device up (SD) on button SW1 and cancels the lookup on a
+//                              timer, so a timer from inside the SD's answer breaks the lookup
+//   KOVA_FAULT_SEQUENCE        gives a result for a timer, a breach, but only after a command
+//                              return=x and then a button SW4: a sequence only a random
+//                              session comes upon
 // Otherwise it behaves: SD and PS when created, a copied answer for code 3, AS when destroyed.
 #include "kova_entry.h"
+#include "kova_records.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#if defined(KOVA_FAULT_SLEEPS)
+#include <chrono>
+#include <thread>
+#endif
 
 namespace {
 
@@ -25,10 +38,28 @@ int* volatile nowhere = nullptr; // volatile, so that the store through it is re
 #if defined(KOVA_FAULT_REPEATS_RESULT)
 char* heldResult = nullptr; // the last code-3 result, until it is handed back
 #endif
+#if defined(KOVA_FAULT_LEAKS)
+// Every block kept, linked from here, so the leak is memory in use and no leak checker's find.
+struct kept_block {
+    kept_block* next;
+    char bytes[24];
+};
+kept_block* keptBlocks = nullptr;
+#endif
+#if defined(KOVA_FAULT_SEQUENCE)
+char resultForTimer[] = "a timer's result";
+#endif
 
 class faulty_component : public kova_client_callback {
 public:
     faulty_component(kova_client_callback* host, const char* path) : host_(host) {
+#if defined(KOVA_FAULT_LEAKS)
+        auto* block = static_cast<kept_block*>(std::malloc(sizeof(kept_block)));
+        if (block != nullptr) {
+            block->next = keptBlocks;
+            keptBlocks = block;
+        }
+#endif
         char* answer = send("SD 'StA PCR House Lights'");
 #if defined(KOVA_FAULT_KEEPS_SD)
         keptAnswer = answer;
@@ -49,14 +80,24 @@ public:
     }
 
     ~faulty_component() override {
+        destroying_ = true;
 #if !defined(KOVA_FAULT_SKIPS_AS)
         send("AS");
 #endif
     }
 
     char* KOVA_THISCALL callback(void* data, int code) override {
+        if (destroying_ && code != kova_host_release) {
+            return nullptr; // a host may call while it answers the AS: nothing is left to act
+        }
         switch (code) {
         case kova_host_command: {
+#if defined(KOVA_FAULT_SEQUENCE)
+            if (data != nullptr && std::strcmp(static_cast<const char*>(data), "return=x") == 0 &&
+                stage_ == 0) {
+                stage_ = 1;
+            }
+#endif
 #if defined(KOVA_FAULT_REPEATS_RESULT)
             if (heldResult != nullptr) {
                 return heldResult;
@@ -92,6 +133,45 @@ public:
             }
             return nullptr;
 #endif
+#if defined(KOVA_FAULT_SLEEPS)
+        case kova_host_button:
+            if (!pressed_) {
+                pressed_ = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+            return nullptr;
+#endif
+#if defined(KOVA_FAULT_REENTERS)
+        case kova_host_button: {
+            const auto* button = static_cast<const buttonRecord*>(data);
+            if (button == nullptr || std::strcmp(button->id, "SW1") != 0) {
+                return nullptr;
+            }
+            int device = 0;
+            lookup_ = &device;
+            char* answer = send("SD 'lookup on demand'");
+            if (answer != nullptr) {
+                host_->callback(answer, kova_component_release);
+            }
+            *lookup_ = 1; // gone when a timer came in the meantime
+            lookup_ = nullptr;
+            return nullptr;
+        }
+        case kova_host_timer:
+            lookup_ = nullptr; // a timer cancels the lookup
+            return nullptr;
+#endif
+#if defined(KOVA_FAULT_SEQUENCE)
+        case kova_host_button: {
+            const auto* button = static_cast<const buttonRecord*>(data);
+            if (stage_ == 1 && button != nullptr && std::strcmp(button->id, "SW4") == 0) {
+                stage_ = 2;
+            }
+            return nullptr;
+        }
+        case kova_host_timer:
+            return stage_ == 2 ? resultForTimer : nullptr;
+#endif
         default:
             return nullptr;
         }
@@ -104,6 +184,16 @@ private:
     }
 
     kova_client_callback* host_;
+    bool destroying_ = false;
+#if defined(KOVA_FAULT_SLEEPS)
+    bool pressed_ = false;
+#endif
+#if defined(KOVA_FAULT_REENTERS)
+    int* volatile lookup_ = nullptr; // the lookup under way, if any
+#endif
+#if defined(KOVA_FAULT_SEQUENCE)
+    int stage_ = 0; // 1 after return=x, 2 after that and a button SW4
+#endif
 };
 
 } // namespace

@@ -93,9 +93,15 @@ public:
         send(panel.c_str());
     }
 
-    ~hostile_component() override { send("AS"); }
+    ~hostile_component() override {
+        destroying_ = true;
+        send("AS");
+    }
 
     char* KOVA_THISCALL callback(void* data, int code) override {
+        if (destroying_ && code != kova_host_release) {
+            return nullptr; // a host may call while it answers the AS: nothing is left to act
+        }
         switch (code) {
         case kova_host_command: {
             static const char answer[] = "ok";
@@ -129,6 +135,7 @@ private:
     }
 
     kova_client_callback* host_;
+    bool destroying_ = false;
 };
 
 } // namespace

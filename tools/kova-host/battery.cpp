@@ -2,6 +2,8 @@
 #include "battery.h"
 
 #include "answer_table.h"
+#include "battery_checks.h"
+#include "check_session.h"
 #include "kova_records.h"
 #include "recording_host.h"
 
@@ -13,6 +15,7 @@ namespace kova_host {
 
 namespace {
 
+// The first breach a host saw, and how many more.
 std::string breachesOf(const recording_host& host) {
     const std::vector<std::string>& breaches = host.breaches();
     if (breaches.empty()) {
@@ -36,35 +39,13 @@ using check_body = std::function<std::string(check_context&)>;
 // Creates a component on a host with answers (the built-in ones by default), runs drive on it
 // and destroys it; the reason of the first breach, if any.
 std::string withComponent(check_context& context,
-                          const std::function<void(recording_host&, kova_client_callback*)>& drive,
+                          const std::function<void(check_session& session)>& drive,
                           const answer_table& answers = defaultAnswers()) {
-    recording_host host;
-    answers.applyTo(host);
-    kova_client_callback* component = host.create(context.entry, "panels");
-    if (component == nullptr) {
-        return noComponent;
+    check_session session(context, answers);
+    if (session.create()) {
+        drive(session);
     }
-    drive(host, component);
-    host.destroy(component);
-    return breachesOf(host);
-}
-
-// Everything a host does with a lights panel in an ordinary session.
-void exercise(recording_host& host, kova_client_callback* component) {
-    host.pressEach(component, {"1"}, {"SW1", "SW2", "SW3", "SW4", "SW5", "SW6", "SW7", "SW8"},
-                   {""});
-    host.button(component, "2", "SW3", "");
-    for (const char* text :
-         {"return=all", "myParam=validate", "return=myParam", "return=instance", "instance=A",
-          "instance=A", "_events", "_commands", "colour=red", ""}) {
-        host.command(component, text);
-    }
-    host.command(component, nullptr);
-    host.timer(component, 1);
-    for (const int code : {kova_host_event1, kova_host_event6, kova_host_event7}) {
-        host.send(component, asData(0x1234), code);
-    }
-    host.send(component, nullptr, kova_host_release);
+    return session.finish();
 }
 
 std::string createDestroy(check_context& context) {
@@ -73,37 +54,47 @@ std::string createDestroy(check_context& context) {
                                             "quote'path", "C:\\panels\\",
                                             "%1%2%s%n",   std::string(4096, 'p'),
                                             "\xff\xfe"};
-    const answer_table answers = defaultAnswers();
-    for (int cycle = 0; cycle < 200; ++cycle) {
+    const int cycles = 200;
+    const int pairs = 20; // of the cycles, those with two components at once, at the end
+    check_session session(context);
+    for (int cycle = 0; cycle < cycles - pairs; ++cycle) {
         const std::string path = cycle < static_cast<int>(paths.size())
                                      ? paths[static_cast<std::size_t>(cycle)]
                                      : randomText(context.random, 40);
         const std::string where = " (cycle " + std::to_string(cycle + 1) + ")";
+        if (!session.create(path)) {
+            return session.finish() + where;
+        }
+        session.destroy();
+        const std::string reason = sessionFailure(session.runner());
+        if (!reason.empty()) {
+            return session.finish() + where;
+        }
+    }
+    session.finish();
+
+    session.offScript("two components alive at once, which one session script cannot hold");
+    const answer_table answers = defaultAnswers();
+    for (int cycle = cycles - pairs; cycle < cycles; ++cycle) {
+        const std::string path = randomText(context.random, 40);
+        const std::string where = " (cycle " + std::to_string(cycle + 1) + ")";
+        // Two at once, destroyed in the order they were made.
         recording_host host;
+        recording_host other;
         answers.applyTo(host);
+        answers.applyTo(other);
         kova_client_callback* component = host.create(context.entry, path.c_str());
         if (component == nullptr) {
             return noComponent + where;
         }
-        if (cycle % 10 == 9) {
-            // Two at once, destroyed in the order they were made.
-            recording_host other;
-            answers.applyTo(other);
-            kova_client_callback* second = other.create(context.entry, path.c_str());
-            if (second == nullptr) {
-                host.destroy(component);
-                return noComponent + where;
-            }
+        kova_client_callback* second = other.create(context.entry, path.c_str());
+        if (second == nullptr) {
             host.destroy(component);
-            other.destroy(second);
-            const std::string reason = breachesOf(host) + breachesOf(other);
-            if (!reason.empty()) {
-                return reason + where;
-            }
-            continue;
+            return noComponent + where;
         }
         host.destroy(component);
-        const std::string reason = breachesOf(host);
+        other.destroy(second);
+        const std::string reason = breachesOf(host) + breachesOf(other);
         if (!reason.empty()) {
             return reason + where;
         }
@@ -117,9 +108,9 @@ check_body hostValueEvent(int code) {
         for (int i = 0; i < 20; ++i) {
             values.push_back(static_cast<std::uintptr_t>(context.random.next()));
         }
-        return withComponent(context, [&](recording_host& host, kova_client_callback* component) {
+        return withComponent(context, [&](check_session& session) {
             for (const std::uintptr_t value : values) {
-                host.send(component, asData(value), code);
+                session.event(code, value);
             }
         });
     };
@@ -131,15 +122,14 @@ std::string buttonEvents(check_context& context) {
                                           "SW8", "SW0", "SW9",       "SW12",   "SW-1", "sw1", "SW",
                                           "",    "X1",  "ActionAll", "AckAll", "alm_1"};
     const std::vector<std::string> messages = {"", "alarm=ack", "a.b.c=d.e", "=x"};
-    return withComponent(context, [&](recording_host& host, kova_client_callback* component) {
-        host.pressEach(component, panels, ids, messages);
-    });
+    return withComponent(context,
+                         [&](check_session& session) { session.pressEach(panels, ids, messages); });
 }
 
 std::string commandTexts(check_context& context, const std::vector<std::string>& texts) {
-    return withComponent(context, [&](recording_host& host, kova_client_callback* component) {
+    return withComponent(context, [&](check_session& session) {
         for (const std::string& text : texts) {
-            host.command(component, text.c_str());
+            session.command(text);
         }
     });
 }
@@ -149,22 +139,20 @@ std::string timerEvents(check_context& context) {
     for (int i = 0; i < 20; ++i) {
         ids.push_back(context.random.anyInt());
     }
-    return withComponent(context, [&](recording_host& host, kova_client_callback* component) {
+    return withComponent(context, [&](check_session& session) {
         for (const int id : ids) {
-            host.timer(component, id);
+            session.timer(id);
         }
     });
 }
 
 std::string releaseEvents(check_context& context) {
-    return withComponent(context, [](recording_host& host, kova_client_callback* component) {
-        host.send(component, nullptr, kova_host_release);
-        host.send(component, nullptr, kova_host_release);
-        // A code-3 result handed back the raw way, too.
-        char* result = host.keep(component, "return=all");
-        if (result != nullptr) {
-            host.send(component, result, kova_host_release);
-        }
+    return withComponent(context, [](check_session& session) {
+        session.event(kova_host_release);
+        session.event(kova_host_release);
+        // A code-3 result kept, and handed back on its own.
+        session.keep("return=all");
+        session.release(1);
     });
 }
 
@@ -180,17 +168,17 @@ std::string unknownEvents(check_context& context) {
     for (std::size_t i = 0; i < codes.size(); ++i) {
         values.push_back(i % 2 == 0 ? 0 : static_cast<std::uintptr_t>(context.random.next()));
     }
-    return withComponent(context, [&](recording_host& host, kova_client_callback* component) {
+    return withComponent(context, [&](check_session& session) {
         for (std::size_t i = 0; i < codes.size(); ++i) {
-            host.send(component, asData(values[i]), codes[i]);
+            session.event(codes[i], values[i]);
         }
     });
 }
 
 std::string nullCommands(check_context& context) {
-    return withComponent(context, [](recording_host& host, kova_client_callback* component) {
+    return withComponent(context, [](check_session& session) {
         for (int i = 0; i < 3; ++i) {
-            host.command(component, nullptr);
+            session.commandNull();
         }
     });
 }
@@ -287,56 +275,43 @@ std::string oddButtons(check_context& context) {
     const std::vector<std::string> messages = {
         "",  std::string(33, '.') + "=v",         std::string(100000, '.'),
         "=", "alarm=" + std::string(100000, 'x'), "%1%2%3%n"};
-    return withComponent(context, [&](recording_host& host, kova_client_callback* component) {
-        host.pressEach(component, panels, ids, messages);
-    });
+    return withComponent(context,
+                         [&](check_session& session) { session.pressEach(panels, ids, messages); });
 }
 
 std::string randomButtons(check_context& context) {
-    return withComponent(context, [&](recording_host& host, kova_client_callback* component) {
+    return withComponent(context, [&](check_session& session) {
         for (int i = 0; i < 500; ++i) {
             const std::string panel = i % 2 == 0 ? std::string("1") : randomText(context.random, 8);
             const std::string id =
                 i % 3 == 0 ? "SW" + randomText(context.random, 12) : randomText(context.random, 16);
             const std::string message = randomText(context.random, 64);
-            host.button(component, panel.c_str(), id.c_str(), message.c_str());
+            session.button(panel, id, message);
         }
     });
 }
 
 std::string keepResults(check_context& context) {
     std::size_t keptCount = 0;
-    const std::string reason =
-        withComponent(context, [&](recording_host& host, kova_client_callback* component) {
-            std::vector<char*> kept;
-            auto keep = [&](const char* text) {
-                char* result = host.keep(component, text);
-                if (result != nullptr) {
-                    kept.push_back(result);
-                }
-            };
-            keep("return=all");
-            host.command(component, "myParam=one");
-            keep("return=myParam");
-            host.button(component, "1", "SW1", "");
-            keep("_events");
-            host.timer(component, 3);
-            keep("_commands");
-            host.command(component, "myParam=two");
-            keep("return=all");
-            keep("return=myParam");
-            host.send(component, asData(0x1234), kova_host_event1);
-            host.command(component, "myParam=");
-            keptCount = kept.size();
-            // Handed back in the reverse order, every other one the raw way.
-            for (std::size_t i = kept.size(); i-- > 0;) {
-                if (i % 2 == 0) {
-                    host.releaseResult(component, kept[i]);
-                } else {
-                    host.send(component, kept[i], kova_host_release);
-                }
-            }
-        });
+    const std::string reason = withComponent(context, [&](check_session& session) {
+        session.keep("return=all");
+        session.command("myParam=one");
+        session.keep("return=myParam");
+        session.button("1", "SW1");
+        session.keep("_events");
+        session.timer(3);
+        session.keep("_commands");
+        session.command("myParam=two");
+        session.keep("return=all");
+        session.keep("return=myParam");
+        session.event(kova_host_event1, 0x1234);
+        session.command("myParam=");
+        keptCount = session.keptCount();
+        // Handed back in the reverse order.
+        for (std::size_t i = keptCount; i > 0; --i) {
+            session.release(static_cast<int>(i));
+        }
+    });
     if (keptCount == 0) {
         context.note = "no code-3 results to keep";
     }
@@ -392,25 +367,16 @@ check_body answerCheck(const std::string& word, const answer_kind& kind) {
         answers.set({word, kind.make()});
 
         std::size_t sent = 0;
-        auto count = [&sent, &word](const std::string& text) {
-            sent += hasWord(text, word) ? 1 : 0;
+        check_session session(context, answers);
+        session.runner().observer = [&sent, &word](const host_record& entry) {
+            if (entry.what == host_record::kind::command && hasWord(entry.text, word)) {
+                ++sent;
+            }
         };
-        const std::string reason = withComponent(
-            context,
-            [&](recording_host& host, kova_client_callback* component) {
-                // The commands of the creation are recorded already; those of the session and
-                // of the destruction are counted as they come.
-                for (const std::string& text : host.commands()) {
-                    count(text);
-                }
-                host.observer = [&count](const host_record& entry) {
-                    if (entry.what == host_record::kind::command) {
-                        count(entry.text);
-                    }
-                };
-                exercise(host, component);
-            },
-            answers);
+        if (session.create()) {
+            ordinarySession(session);
+        }
+        const std::string reason = session.finish();
         context.note =
             sent == 0 ? word + " never sent"
                       : word + " sent " + std::to_string(sent) + (sent == 1 ? " time" : " times");
@@ -479,53 +445,41 @@ std::string randomSession(check_context& context) {
     const std::vector<std::string> properties = {"return=all", "return=myParam", "myParam=x",
                                                  "instance=A", "_events",        "_commands",
                                                  "return=x",   "myParam"};
-    answer_table answers = defaultAnswers();
-    return withComponent(context, [&](recording_host& host, kova_client_callback* component) {
-        std::vector<char*> kept;
+    return withComponent(context, [&](check_session& session) {
         for (int step = 0; step < 400; ++step) {
             switch (random.below(10)) {
             case 0: {
                 const std::string panel = random.below(2) == 0 ? "1" : randomText(random, 4);
                 const std::string id = "SW" + randomText(random, 3);
-                const std::string message = randomText(random, 20);
-                host.button(component, panel.c_str(), id.c_str(), message.c_str());
+                session.button(panel, id, randomText(random, 20));
                 break;
             }
             case 1:
-                host.button(component, "1", ("SW" + std::to_string(1 + random.below(8))).c_str(),
-                            "");
+                session.button("1", "SW" + std::to_string(1 + random.below(8)));
                 break;
             case 2:
-                host.command(component, random.pick(properties).c_str());
+                session.command(random.pick(properties));
                 break;
             case 3:
-                host.command(component, randomText(random, 30).c_str());
+                session.command(randomText(random, 30));
                 break;
-            case 4: {
-                char* result = host.keep(component, random.pick(properties).c_str());
-                if (result != nullptr) {
-                    kept.push_back(result);
-                }
+            case 4:
+                session.keep(random.pick(properties));
                 break;
-            }
             case 5:
-                if (!kept.empty()) {
-                    const std::size_t which = random.below(kept.size());
-                    host.releaseResult(component, kept[which]);
-                    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(which));
+                if (session.keptCount() > 0) {
+                    session.release(static_cast<int>(1 + random.below(session.keptCount())));
                 }
                 break;
             case 6:
-                host.timer(component, random.below(2) == 0 ? static_cast<int>(random.below(10))
-                                                           : random.anyInt());
+                session.timer(random.below(2) == 0 ? static_cast<int>(random.below(10))
+                                                   : random.anyInt());
                 break;
             case 7: {
                 static const std::vector<int> codes = {1, 6, 7, 0, 8, -1, 3, 5, 4};
                 const int code = random.pick(codes);
                 const bool text = code == kova_host_command || code == kova_host_release;
-                host.event(component,
-                           text ? nullptr : asData(static_cast<std::uintptr_t>(random.next())),
-                           code);
+                session.event(code, text ? 0 : static_cast<std::uintptr_t>(random.next()));
                 break;
             }
             default: {
@@ -545,24 +499,38 @@ std::string randomSession(check_context& context) {
                     answer = randomText(random, 40);
                     break;
                 }
-                answers.set({word, answer});
-                answers.applyTo(host);
+                session.answer(word, answer);
                 break;
             }
             }
-        }
-        for (char* result : kept) {
-            host.releaseResult(component, result);
         }
     });
 }
 
 } // namespace
 
+// Everything a host does with a lights panel in an ordinary session, after the creation.
+void ordinarySession(check_session& session) {
+    session.pressEach({"1"}, {"SW1", "SW2", "SW3", "SW4", "SW5", "SW6", "SW7", "SW8"}, {""});
+    session.button("2", "SW3");
+    for (const char* text :
+         {"return=all", "myParam=validate", "return=myParam", "return=instance", "instance=A",
+          "instance=A", "_events", "_commands", "colour=red", ""}) {
+        session.command(text);
+    }
+    session.commandNull();
+    session.timer(1);
+    for (const int code : {kova_host_event1, kova_host_event6, kova_host_event7}) {
+        session.event(code, 0x1234);
+    }
+    session.event(kova_host_release);
+}
+
 const std::vector<check_entry>& battery() {
     static const std::vector<check_entry> checks = [] {
         std::vector<check_entry> list = {
-            {"load", [](check_context&) { return std::string(); }},
+            {"load", [](check_context&) { return std::string(); },
+             "it fails before any session can start"},
             {"create-destroy", createDestroy},
             {"event-1", hostValueEvent(kova_host_event1)},
             {"event-2", buttonEvents},
@@ -592,8 +560,13 @@ const std::vector<check_entry>& battery() {
                 list.push_back({"answer-" + word + "-" + kind.name, answerCheck(word, kind)});
             }
         }
-        list.push_back({"null-host", nullHost});
+        list.push_back({"null-host", nullHost, "a session always has a host"});
         list.push_back({"random-session", randomSession});
+        list.push_back({"host-call-budget", hostCallBudget, nullptr, true});
+        list.push_back({"memory-flat", memoryFlat,
+                        "what it measures is the process's memory, which a session does not "
+                        "report"});
+        list.push_back({"reentrant-host", reentrantHost});
         return list;
     }();
     return checks;

@@ -40,6 +40,7 @@ public:
 
     // Above 0: each call into the component that takes longer is reported and counted.
     void setCallBudget(double seconds) { callBudgetSeconds_ = seconds; }
+    double callBudget() const { return callBudgetSeconds_; }
     std::size_t slowCalls() const;
     // The slowest call of the session, over every host.
     recording_host::timed_call slowestCall() const;
