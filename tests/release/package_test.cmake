@@ -81,7 +81,7 @@ foreach(module Corvane.dll kova_string.dll kova-host.exe)
 endforeach()
 
 # The unpacked programs, run where they lie.
-foreach(run "validate|[1-9][0-9]* passed, 0 failed" "inspect;Corvane.dll|every import resolves")
+foreach(run "validate|[1-9][0-9]* passed, 0 failed, 0 skipped" "inspect;Corvane.dll|every import resolves")
     string(REPLACE "|" ";" run "${run}")
     list(GET run -1 last)
     list(REMOVE_AT run -1)
