@@ -7,13 +7,18 @@
 //   KOVA_FAULT_REPEATS_RESULT  gives its code-3 result again while the host still holds it
 //   KOVA_FAULT_GIVES_NULL      makes no component (no fault: the contract allows it)
 // And faults that only validate's checks of how a component treats its host find:
-//   KOVA_FAULT_SLEEPS          blocks the host's thread for 200 ms on its first button
+//   KOVA_FAULT_SLEEPS          blocks the host's thread for 60 ms on its first button
 //   KOVA_FAULT_LEAKS           keeps a small block for every creation, never freed
 //   KOVA_FAULT_REENTERS        looks a device up (SD) on button SW1 and cancels the lookup on a
 //                              timer, so a timer from inside the SD's answer breaks the lookup
 //   KOVA_FAULT_SEQUENCE        gives a result for a timer, a breach, but only after a command
 //                              return=x and then a button SW4: a sequence only a random
 //                              session comes upon
+// And modules that do not load:
+//   KOVA_FAULT_NO_ENTRY        exports no load_kova_client_script
+//   KOVA_FAULT_MISSING_IMPORT  calls kova_absent_function, from a library that is not there
+//                              (Windows: kova_absent.dll, built into a folder of its own) or
+//                              from none at all (natively: an undefined symbol)
 // Otherwise it behaves: SD and PS when created, a copied answer for code 3, AS when destroyed.
 #include "kova_entry.h"
 #include "kova_records.h"
@@ -24,6 +29,10 @@
 #if defined(KOVA_FAULT_SLEEPS)
 #include <chrono>
 #include <thread>
+#endif
+
+#if defined(KOVA_FAULT_MISSING_IMPORT)
+extern "C" void kova_absent_function();
 #endif
 
 namespace {
@@ -53,6 +62,9 @@ char resultForTimer[] = "a timer's result";
 class faulty_component : public kova_client_callback {
 public:
     faulty_component(kova_client_callback* host, const char* path) : host_(host) {
+#if defined(KOVA_FAULT_MISSING_IMPORT)
+        kova_absent_function();
+#endif
 #if defined(KOVA_FAULT_LEAKS)
         auto* block = static_cast<kept_block*>(std::malloc(sizeof(kept_block)));
         if (block != nullptr) {
@@ -137,7 +149,7 @@ public:
         case kova_host_button:
             if (!pressed_) {
                 pressed_ = true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
             }
             return nullptr;
 #endif
@@ -198,6 +210,13 @@ private:
 
 } // namespace
 
+#if defined(KOVA_FAULT_NO_ENTRY)
+// A module of some other kind: its one export is not the entry.
+extern "C" KOVA_EXPORT kova_client_callback* KOVA_CDECL make_component(kova_client_callback* host,
+                                                                       const char* path) {
+    return new faulty_component(host, path);
+}
+#else
 kova_client_callback* KOVA_CDECL load_kova_client_script(kova_client_callback* host,
                                                          const char* path) {
 #if defined(KOVA_FAULT_GIVES_NULL)
@@ -208,3 +227,4 @@ kova_client_callback* KOVA_CDECL load_kova_client_script(kova_client_callback* h
     return new faulty_component(host, path);
 #endif
 }
+#endif

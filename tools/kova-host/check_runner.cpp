@@ -4,6 +4,7 @@
 
 #include "battery.h"
 #include "component_module.h"
+#include "module_loading.h"
 
 #include <cstdio>
 #include <exception>
@@ -131,8 +132,7 @@ int runCheck(const std::string& name, const std::string& module, std::uint64_t s
     std::string note;
     const check_entry* check = findCheck(name);
     std::string error;
-    const load_kova_client_script_fn entry =
-        check != nullptr ? kova_load_component_module(module, error) : nullptr;
+    const load_kova_client_script_fn entry = check != nullptr ? loadModule(module, error) : nullptr;
     if (check == nullptr) {
         reason = "no check named '" + name + "'";
     } else if (entry == nullptr) {

@@ -11,10 +11,10 @@
 // found here by reading the dynamic symbol tables of every object loaded.
 #include "module_inspection.h"
 
-#include "elf_image.h"
-#include "module_file.h"
 #include "child_process.h"
 #include "component_module.h"
+#include "elf_image.h"
+#include "module_file.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -15,7 +15,9 @@
 #include "help.h"
 #include "inspect.h"
 #include "line_input.h"
+#include "module_loading.h"
 #include "platform.h"
+#include "reproducer.h"
 #include "session.h"
 #include "session_script.h"
 #include "trace.h"
@@ -202,6 +204,27 @@ int runCheckChild(const arguments& args) {
     return runCheck(args[0], args[4], seed, settings);
 }
 
+// The child side of a reproducer's trial:
+//   --run-trial --module FILE [--answers FILE] [--call-budget MS] SESSION
+int runTrialChild(const arguments& args) {
+    std::string module;
+    std::string answers;
+    double callBudget = 0;
+    for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--module") {
+            module = args[i + 1];
+        } else if (args[i] == "--answers") {
+            answers = args[i + 1];
+        } else if (!(args[i] == "--call-budget" && parseMilliseconds(args[i + 1], callBudget))) {
+            return usage("--run-trial is kova-host's own");
+        }
+    }
+    if (module.empty() || args.size() % 2 == 0) {
+        return usage("--run-trial is kova-host's own");
+    }
+    return runTrial(module, answers, args.back(), callBudget);
+}
+
 int printHelp(const arguments&) {
     std::fputs(helpText(kova_component_module_name()).c_str(), stdout);
     return 0;
@@ -293,7 +316,7 @@ int runSession(const arguments& args) {
         module = defaultModule();
     }
     std::string error;
-    const load_kova_client_script_fn entry = kova_load_component_module(module, error);
+    const load_kova_client_script_fn entry = loadModule(module, error);
     if (entry == nullptr) {
         std::fprintf(stderr, "kova-host: %s\n", error.c_str());
         return 2;
@@ -304,16 +327,7 @@ int runSession(const arguments& args) {
     runner.setCallBudget(callBudget);
     // The second reading: a line that has changed since the first is still refused.
     const bool read = readSession(
-        script, name, interactive,
-        [&runner, interactive](const session_step& step) {
-            if (!runner.run(step)) {
-                return false;
-            }
-            if (interactive) {
-                std::cout.flush();
-            }
-            return true;
-        },
+        script, name, interactive, [&runner](const session_step& step) { return runner.run(step); },
         printError);
     runner.finish();
     trace.summary(runner.breaches(), runner.stoppedEarly(), runner.slowCalls());
@@ -331,8 +345,9 @@ struct command_entry {
 };
 
 const command_entry commands[] = {
-    {"validate", runValidate}, {"inspect", runInspect}, {"--run-check", runCheckChild},
-    {"--help", printHelp},     {"-h", printHelp},       {"--demo", printDemonstration},
+    {"validate", runValidate},      {"inspect", runInspect}, {"--run-check", runCheckChild},
+    {"--run-trial", runTrialChild}, {"--help", printHelp},   {"-h", printHelp},
+    {"--demo", printDemonstration},
 };
 
 int run(arguments args) {

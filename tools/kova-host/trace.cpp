@@ -58,8 +58,11 @@ std::string jsonText(const std::string& text) {
     return "\"" + escapeText(text, escaping::json) + "\"";
 }
 
+// Each line goes out as it is made, so that a component that crashes kova-host loses none of
+// the trace before the crash.
 void trace_writer::line(const std::string& text) {
     out_ << text << '\n';
+    out_.flush();
 }
 
 void trace_writer::step(const session_step& step, bool endOfSession) {

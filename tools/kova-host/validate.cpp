@@ -141,7 +141,7 @@ int validate(const validate_options& options) {
             }
             result = runCheckInChild(name, options.module, options.seed, settings,
                                      options.timeoutSeconds);
-            if (reproducers && result.status != check_status::pass) {
+            if (reproducers) {
                 reproducers->make(result);
             }
             if (name == "load" && result.status != check_status::pass) {

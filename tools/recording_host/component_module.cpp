@@ -25,6 +25,27 @@ std::string kova_beside_executable(const std::string& file) {
 
 #if defined(_WIN32)
 
+namespace {
+
+// The system's words for an error code, on one line, without the full stop.
+std::string systemMessage(DWORD code) {
+    char text[512];
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                       MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
+    std::string message(text, length);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.')) {
+        message.pop_back();
+    }
+    for (char& c : message) {
+        c = c == '\r' || c == '\n' ? ' ' : c;
+    }
+    return message.empty() ? std::string("no description") : message;
+}
+
+} // namespace
+
 const char* kova_component_module_name() {
     return "Corvane.dll";
 }
@@ -46,18 +67,37 @@ load_kova_client_script_fn kova_load_component_module(const std::string& path, s
     const std::string file = length > 0 && length < sizeof full ? std::string(full) : path;
     HMODULE module = LoadLibraryExA(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (module == nullptr) {
-        error = "cannot load '" + path + "' (error " + std::to_string(GetLastError()) + ")";
+        const DWORD code = GetLastError();
+        error = "cannot load '" + path + "' (tried " + file + "): error " + std::to_string(code) +
+                ", " + systemMessage(code);
         return nullptr;
     }
     FARPROC symbol = GetProcAddress(module, entryPoint);
     if (symbol == nullptr) {
-        error = "'" + path + "' does not export " + entryPoint;
+        error = "'" + path + "' (" + file + ") loads, but it has no " + entryPoint + " export";
         return nullptr;
     }
     return reinterpret_cast<load_kova_client_script_fn>(reinterpret_cast<void (*)()>(symbol));
 }
 
 #else
+
+namespace {
+
+// The path from the working directory when it is relative.
+std::string absolute(const std::string& path) {
+    if (!path.empty() && path[0] == '/') {
+        return path;
+    }
+    char folder[4096];
+    if (getcwd(folder, sizeof folder) == nullptr) {
+        return path;
+    }
+    const std::string relative = path.compare(0, 2, "./") == 0 ? path.substr(2) : path;
+    return std::string(folder) + "/" + relative;
+}
+
+} // namespace
 
 const char* kova_component_module_name() {
     return "Corvane.so";
@@ -78,12 +118,14 @@ load_kova_client_script_fn kova_load_component_module(const std::string& path, s
     void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         const char* reason = dlerror();
-        error = "cannot load '" + path + "': " + (reason != nullptr ? reason : "unknown error");
+        error = "cannot load '" + path + "' (tried " + absolute(file) +
+                "): " + (reason != nullptr ? reason : "unknown error");
         return nullptr;
     }
     void* symbol = dlsym(module, entryPoint);
     if (symbol == nullptr) {
-        error = "'" + path + "' does not export " + entryPoint;
+        error = "'" + path + "' (" + absolute(file) + ") loads, but it has no " + entryPoint +
+                " export";
         return nullptr;
     }
     return reinterpret_cast<load_kova_client_script_fn>(symbol);

@@ -17,5 +17,7 @@ std::string kova_own_executable();
 std::string kova_beside_executable(const std::string& file);
 
 // Loads a component module and resolves load_kova_client_script. The module stays loaded until
-// the process ends. On failure returns null and sets error.
+// the process ends. On failure returns null and sets error to one line: the path given and the
+// path tried, and the system's reason (dlerror natively; the error number and its text on
+// Windows), or that the module has no load_kova_client_script export.
 load_kova_client_script_fn kova_load_component_module(const std::string& path, std::string& error);
