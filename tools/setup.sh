@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, when it is missing (Debian; run as root).
-#   tools/setup.sh          the native build and its tests
-#   tools/setup.sh win32    also the MinGW-w64 cross compiler, 32-bit Wine, clang and lld, and
-#                           python3 (the release's zips are written again by it)
+#   tools/setup.sh          the native build and its tests (python3 runs some of them, and
+#                           writes the release's zips again)
+#   tools/setup.sh win32    also the MinGW-w64 cross compiler, 32-bit Wine, clang and lld
 #   tools/setup.sh fuzz     also clang with its sanitizer and libFuzzer runtimes, and valgrind
 # The words can be combined: tools/setup.sh win32 fuzz
 #
@@ -18,6 +18,7 @@ installed() { dpkg -s "$1" >/dev/null 2>&1; }
 have cmake || need+=(cmake)
 have ninja || need+=(ninja-build)
 have g++ || need+=(g++)
+have python3 || need+=(python3)
 [ -f /usr/lib/x86_64-linux-gnu/cmake/GTest/GTestConfig.cmake ] || need+=(libgtest-dev libgmock-dev)
 [ -f /usr/lib/x86_64-linux-gnu/cmake/benchmark/benchmarkConfig.cmake ] || need+=(libbenchmark-dev)
 
@@ -33,7 +34,6 @@ for word in "$@"; do
         have clang++ || need+=(clang)
         have lld-link || need+=(lld)
         have llvm-dlltool || need+=(llvm)
-        have python3 || need+=(python3)
         ;;
     fuzz)
         have clang++ || need+=(clang)
