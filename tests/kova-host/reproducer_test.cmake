@@ -38,9 +38,10 @@ if(FAILURE STREQUAL "breach")
         set(failed_right TRUE)
     endif()
 else()
-    # A crash: a signal natively, an exception code under Wine; never one of kova-host's own.
+    # A crash: the session never reaches its summary. The exit code is a signal natively, an
+    # exception code under Wine, 1 from a sanitizer; never 0 or 2.
     set(failed_right TRUE)
-    if(replay_rc MATCHES "^[012]$")
+    if(replay_rc MATCHES "^[02]$" OR replay MATCHES "\n== end of session")
         set(failed_right FALSE)
     endif()
 endif()
