@@ -81,6 +81,7 @@ void check_session::run(const session_step& step) {
     }
     stopped_ = !runner_.run(step);
     if (reproducer_ != nullptr && !sessionFailure(runner_).empty()) {
+        failed_ = true;
         closeReproducer(); // the failing step is the last one the reproducer needs
     }
 }
@@ -183,18 +184,23 @@ std::string check_session::finish() {
     runner_.finish();
     const std::string reason = sessionFailure(runner_);
     // A failure at the end (the destruction of a component left alive) needs no more steps.
+    if (reproducer_ != nullptr && !reason.empty()) {
+        failed_ = true;
+    }
     closeReproducer();
     return reason;
 }
 
 void check_session::offScript(const std::string& why) {
-    if (reproducer_ == nullptr) {
-        return; // not written, or failed already: the reproducer stands as it is
+    if (prefix_.empty() || failed_) {
+        return; // not written here, or failed already: the reproducer stands as it is
     }
     closeReproducer();
-    std::remove((prefix_ + ".session").c_str());
-    std::remove((prefix_ + ".answers").c_str());
-    if (std::FILE* none = std::fopen((prefix_ + ".none").c_str(), "wb")) {
+    const std::string prefix = prefix_;
+    prefix_.clear();
+    std::remove((prefix + ".session").c_str());
+    std::remove((prefix + ".answers").c_str());
+    if (std::FILE* none = std::fopen((prefix + ".none").c_str(), "wb")) {
         std::fputs((why + "\n").c_str(), none);
         std::fclose(none);
     }

@@ -70,8 +70,9 @@ private:
 
     session_runner runner_;
     bool stopped_ = false;
-    std::FILE* reproducer_ = nullptr;
-    std::string prefix_;
+    std::FILE* reproducer_ = nullptr; // open while steps are being written
+    std::string prefix_;              // set when this session writes the check's reproducer
+    bool failed_ = false;             // it failed while it was written
 };
 
 } // namespace kova_host

@@ -230,6 +230,21 @@ void reproducer_maker::make(check_result& result) {
         return failureSignature(outcome.status, outcome.detail) == target;
     };
 
+    // The whole of what was written must fail the same way, or there is nothing to minimise: a
+    // failure that depends on more than the session, or one that comes and goes.
+    std::vector<std::size_t> all(answerCount + written.steps.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        all[i] = i;
+    }
+    if (!trial(all, true)) {
+        removeFile(trialSession);
+        removeFile(trialAnswers);
+        removeFile(prefix + ".session");
+        removeFile(prefix + ".answers");
+        result.detail +=
+            " (no reproducer: replayed, the check's session does not fail the same way)";
+        return;
+    }
     const std::vector<std::size_t> kept = minimise(
         answerCount + written.steps.size(),
         [&trial](const std::vector<std::size_t>& parts) { return trial(parts, true); }, maxTrials);
