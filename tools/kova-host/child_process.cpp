@@ -117,6 +117,22 @@ LONG WINAPI endOnException(EXCEPTION_POINTERS* info) {
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
+// The same, after one line on standard error that names the exception. The line is built on the
+// stack and written with the system's call: the C runtime may be what broke.
+LONG WINAPI reportAndEndOnException(EXCEPTION_POINTERS* info) {
+    const DWORD code = info->ExceptionRecord->ExceptionCode;
+    char line[128];
+    const int length = std::snprintf(line, sizeof line, "kova-host: the session crashed: %s\n",
+                                     describeException(code).c_str());
+    DWORD written = 0;
+    if (length > 0) {
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), line,
+                  static_cast<DWORD>(std::min<int>(length, sizeof line - 1)), &written, nullptr);
+    }
+    TerminateProcess(GetCurrentProcess(), code);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
 // A pipe whose write end the child inherits; the read end stays with the parent.
 bool inheritedPipe(HANDLE& readEnd, HANDLE& writeEnd) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -262,6 +278,11 @@ void writeResult(const std::string& text) {
 void prepareChild() {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(endOnException);
+}
+
+void reportCrashes() {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetUnhandledExceptionFilter(reportAndEndOnException);
 }
 
 #else
@@ -503,6 +524,10 @@ void prepareChild() {
     // A crashing component is an expected result here; it leaves no core file behind.
     const rlimit none{0, 0};
     setrlimit(RLIMIT_CORE, &none);
+}
+
+void reportCrashes() {
+    // The signal itself ends the process, and the shell names it.
 }
 
 #endif

@@ -58,4 +58,9 @@ void writeResult(const std::string& text);
 // without any crash dialog or debugger.
 void prepareChild();
 
+// Called before a session runs in the foreground: on Windows a crash writes one line naming its
+// exception and ends the process with the exception's code, instead of starting a debugger (whose
+// exit code Wine does not keep).
+void reportCrashes();
+
 } // namespace kova_host

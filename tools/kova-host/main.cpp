@@ -315,6 +315,7 @@ int runSession(const arguments& args) {
     if (module.empty()) {
         module = defaultModule();
     }
+    reportCrashes();
     std::string error;
     const load_kova_client_script_fn entry = loadModule(module, error);
     if (entry == nullptr) {
