@@ -4,13 +4,29 @@
 #include "owned_text.h"
 
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Every sub-field unfilled, copied in as one block: cheaper than 32 stores in a loop.
+struct empty_sub_fields {
+    const char* field[parsedMessage::maxSubFields];
+    empty_sub_fields() {
+        for (const char*& f : field) {
+            f = kova_empty_text;
+        }
+    }
+};
+
+const empty_sub_fields emptySubFields;
+
+} // namespace
 
 parsedMessage::parsedMessage(const char* text)
     : command(kova_empty_text), value(kova_empty_text), subCount(0), hasValue(false),
       buffer(nullptr) {
-    for (const char*& field : sub) {
-        field = kova_empty_text;
-    }
+    static_assert(sizeof sub == sizeof emptySubFields.field, "one block for every sub-field");
+    std::memcpy(sub, emptySubFields.field, sizeof sub);
     std::size_t length = 0;
     buffer = kova_copy_text(text, &length);
     if (buffer == nullptr) {
@@ -18,21 +34,26 @@ parsedMessage::parsedMessage(const char* text)
     }
 
     // Each '.' and the first '=' end the text before them. The scan stops at the '=' or once
-    // all sub-fields are taken, so further dots and '=' stay in the last field unchanged.
-    for (std::size_t i = 0; i < length && subCount < maxSubFields; ++i) {
-        if (buffer[i] == '.') {
-            buffer[i] = '\0';
-            sub[subCount] = buffer + i + 1;
-            ++subCount;
-        } else if (buffer[i] == '=') {
-            buffer[i] = '\0';
+    // all sub-fields are taken, so further dots and '=' stay in the last field unchanged. The
+    // copy's NUL ends the scan too.
+    command = buffer;
+    for (char* p = buffer;; ++p) {
+        const char c = *p;
+        if (c == '.') {
+            *p = '\0';
+            sub[subCount] = p + 1;
+            if (++subCount == maxSubFields) {
+                break;
+            }
+        } else if (c == '=') {
+            *p = '\0';
             hasValue = true;
-            value = buffer + i + 1;
+            value = p + 1;
+            break;
+        } else if (c == '\0') {
             break;
         }
     }
-    // The command is always the text before the first '.' or '=' (or the whole text).
-    command = buffer;
 }
 
 parsedMessage::~parsedMessage() {

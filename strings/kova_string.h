@@ -20,8 +20,13 @@
 // - A list built from an empty text holds no item; from any other text, one item per
 //   separator-delimited piece, empty pieces included ("a,,b" holds a, an empty item and b).
 // - A null text pointer reads as the empty text.
-// - Texts of up to 15 bytes live inside the object, so they need no heap allocation; += and <<
+// - Texts of up to 46 bytes (inlineCapacity) live inside the object, so they need no heap
+//   allocation. That holds every command text and short answer the helper and the lights
+//   component send (the longest, TP 'alarm=4' '1' 'alm_...', runs to about 30 to 40 bytes), and
+//   keeps the object at 64 bytes in the 32-bit Windows build (72 in a 64-bit one). += and <<
 //   append in amortised constant time, and building a list from a text is linear in its length.
+// - join({...}) builds one text from several pieces (strings and C texts) with one measurement
+//   and at most one allocation; + and the command texts of the helper are built that way.
 // - When memory runs out, an operation leaves its text as it was (a new string empty) and marks
 //   the string failed: failed() is true. The mark sticks and travels: a copy, an assignment, a
 //   join (+, +=), arg() and split() of a failed string, or with a failed piece, are failed too,
@@ -33,6 +38,25 @@
 #pragma once
 
 #include "kova_string_api.h"
+
+#include <cstring>
+#include <initializer_list>
+
+class kova_string;
+
+// One piece of a text that kova_string::join puts together: the bytes of a string (its failed
+// mark included) or of a NUL-terminated C text. A piece only points at its text, which must
+// outlive the join; a null C text reads as the empty text.
+struct kova_text_piece {
+    kova_text_piece(const kova_string& string); // NOLINT(google-explicit-constructor)
+    kova_text_piece(const char* text)           // NOLINT(google-explicit-constructor)
+        : text(text != nullptr ? text : ""),
+          length(text != nullptr ? static_cast<unsigned>(std::strlen(text)) : 0), failed(false) {}
+
+    const char* text;
+    unsigned length;
+    bool failed;
+};
 
 class KOVA_STRING_API kova_string {
 public:
@@ -64,12 +88,29 @@ public:
     int toInt() const;
     int firstInt() const;
     bool startsWith(const kova_string& prefix) const;
-    bool startsWith(const char* prefix) const; // the same, without building a string
+    // The same, without building a string; inline, so that a literal prefix costs a compare.
+    bool startsWith(const char* prefix) const {
+        if (prefix == nullptr) {
+            return true;
+        }
+        const std::size_t n = std::strlen(prefix);
+        return n <= length_ && std::memcmp(data_, prefix, n) == 0;
+    }
     kova_string arg(const kova_string& replacement) const;
+    // The pieces joined in order, in one block of exactly their length when they do not fit
+    // inside the object. Failed when a piece is failed or memory runs out.
+    static kova_string join(std::initializer_list<kova_text_piece> pieces);
     int split(char separator, kova_string& left, kova_string& right) const;
 
     bool operator==(const kova_string& other) const;
-    bool operator==(const char* text) const;
+    // Inline, so that comparing with a literal costs a length test and a compare.
+    bool operator==(const char* text) const {
+        if (text == nullptr) {
+            return length_ == 0;
+        }
+        const std::size_t n = std::strlen(text);
+        return n == length_ && std::memcmp(data_, text, n) == 0;
+    }
     // True when the text is exactly the decimal form of number ("1" equals 1, "01" does not).
     bool operator==(int number) const;
     bool operator!=(const kova_string& other) const { return !(*this == other); }
@@ -78,18 +119,23 @@ public:
     // Reads text the way toInt() does; for callers that hold a plain text pointer.
     static int readInt(const char* text);
 
+    // Characters a string holds inside the object, without a heap block.
+    static constexpr unsigned inlineCapacity = 46;
+
 private:
     friend class kova_stringlist; // builds its items from pieces of a text in place
 
     // Both mark the string failed when memory runs out, and leave its text as it was.
     void assign(const char* text, unsigned length);
+    // The same for a text of length bytes that may not fit in 32 bits.
+    void assignLong(const char* text, std::size_t length);
     void append(const char* text, unsigned length);
     // Takes other's text (its heap block as it is) and leaves other empty.
     void take(kova_string& other);
     bool reserve(unsigned length);
+    // Room for length characters in an empty string, in a block of exactly that size.
+    bool reserveExactly(unsigned length);
     void release();
-
-    static constexpr unsigned inlineCapacity = 15;
 
     char* data_; // points at inline_ or at a heap block of capacity_ + 1 bytes
     unsigned length_;
@@ -97,6 +143,9 @@ private:
     bool failed_;       // memory ran out while the text was made (see failed())
     char inline_[inlineCapacity + 1];
 };
+
+inline kova_text_piece::kova_text_piece(const kova_string& string)
+    : text(string.c_str()), length(string.length()), failed(string.failed()) {}
 
 KOVA_STRING_API kova_string operator+(const kova_string& left, const kova_string& right);
 KOVA_STRING_API kova_string operator+(const kova_string& left, const char* right);
