@@ -4,29 +4,15 @@
 #include "owned_text.h"
 
 #include <cstdlib>
-#include <cstring>
-
-namespace {
-
-// Every sub-field unfilled, copied in as one block: cheaper than 32 stores in a loop.
-struct empty_sub_fields {
-    const char* field[parsedMessage::maxSubFields];
-    empty_sub_fields() {
-        for (const char*& f : field) {
-            f = kova_empty_text;
-        }
-    }
-};
-
-const empty_sub_fields emptySubFields;
-
-} // namespace
 
 parsedMessage::parsedMessage(const char* text)
     : command(kova_empty_text), value(kova_empty_text), subCount(0), hasValue(false),
       buffer(nullptr) {
-    static_assert(sizeof sub == sizeof emptySubFields.field, "one block for every sub-field");
-    std::memcpy(sub, emptySubFields.field, sizeof sub);
+    // Unrolled, so that the stores go out two or four at a time.
+#pragma GCC unroll 32
+    for (const char*& field : sub) {
+        field = kova_empty_text;
+    }
     std::size_t length = 0;
     buffer = kova_copy_text(text, &length);
     if (buffer == nullptr) {

@@ -18,7 +18,10 @@ namespace {
 // Copies n bytes that do not overlap. Most texts here are a few bytes long (quotes, command
 // words, ids, short answers), where a call of memcpy would cost more than the copy: up to 32
 // bytes go as overlapping loads and stores of the widest size that fits.
-inline __attribute__((always_inline)) void copyBytes(char* out, const char* in, std::size_t n) {
+constexpr std::size_t smallCopy = 32;
+
+// copyBytes for n up to smallCopy: no call, so a loop around it keeps its registers.
+inline __attribute__((always_inline)) void copySmall(char* out, const char* in, std::size_t n) {
     if (n <= 16) {
         if (n >= 8) {
             std::uint64_t head;
@@ -39,12 +42,18 @@ inline __attribute__((always_inline)) void copyBytes(char* out, const char* in, 
             out[n / 2] = in[n / 2];
             out[n - 1] = in[n - 1];
         }
-    } else if (n <= 32) {
+    } else {
         std::uint64_t part[4];
         std::memcpy(part, in, 16);
         std::memcpy(part + 2, in + n - 16, 16);
         std::memcpy(out, part, 16);
         std::memcpy(out + n - 16, part + 2, 16);
+    }
+}
+
+inline __attribute__((always_inline)) void copyBytes(char* out, const char* in, std::size_t n) {
+    if (n <= smallCopy) {
+        copySmall(out, in, n);
     } else {
         std::memcpy(out, in, n);
     }
@@ -518,26 +527,48 @@ void kova_string::release() {
 }
 
 kova_string kova_string::join(std::initializer_list<kova_text_piece> pieces) {
+    // One pass while the pieces fit inside the object, as every command text does; a longer
+    // text is measured whole and copied again into one block of exactly its size.
+    kova_string result;
+    char* const out = result.inline_;
+    unsigned length = 0;
+    bool failed = false;
+    for (const kova_text_piece* piece = pieces.begin(); piece != pieces.end(); ++piece) {
+        const unsigned n = piece->length;
+        if (n > inlineCapacity - length || n > smallCopy) {
+            result.joinLong(pieces);
+            return result;
+        }
+        failed = failed || piece->failed;
+        copySmall(out + length, piece->text, n);
+        length += n;
+    }
+    out[length] = '\0';
+    result.length_ = length;
+    result.failed_ = failed;
+    return result;
+}
+
+void kova_string::joinLong(std::initializer_list<kova_text_piece> pieces) {
     unsigned long long total = 0;
     bool failed = false;
     for (const kova_text_piece& piece : pieces) {
         total += piece.length;
         failed = failed || piece.failed;
     }
-    kova_string result;
-    result.failed_ = failed;
-    if (total >= UINT_MAX || !result.reserveExactly(static_cast<unsigned>(total))) {
-        result.failed_ = true;
-        return result;
+    inline_[0] = '\0';
+    if (total >= UINT_MAX || !reserveExactly(static_cast<unsigned>(total))) {
+        failed_ = true;
+        return;
     }
-    char* out = result.data_;
+    char* out = data_;
     for (const kova_text_piece& piece : pieces) {
         copyBytes(out, piece.text, piece.length);
         out += piece.length;
     }
     *out = '\0';
-    result.length_ = static_cast<unsigned>(total);
-    return result;
+    length_ = static_cast<unsigned>(total);
+    failed_ = failed;
 }
 
 kova_string operator+(const kova_string& left, const kova_string& right) {
