@@ -79,7 +79,9 @@ kova_string Corvane::onHostCommand(commandEvent* event) {
         if (value == "myParam") {
             // value is "myParam" here, so the answer is myParam= followed by the parameter's
             // text as it stands.
-            return kova_string::join({value, "=", myParam});
+            value += '=';
+            value += myParam;
+            return value;
         }
         return kova_string();
     }

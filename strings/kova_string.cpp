@@ -204,12 +204,6 @@ kova_string::kova_string(int value, char fill, unsigned width, int base) : kova_
     data_[length_] = '\0';
 }
 
-kova_string::~kova_string() {
-    if (data_ != inline_) {
-        std::free(data_);
-    }
-}
-
 kova_string& kova_string::operator=(const char* text) {
     // A whole new text: the string is failed afterwards only if this one cannot be held.
     failed_ = false;
@@ -423,7 +417,10 @@ void kova_string::assign(const char* text, unsigned length) {
 
 void kova_string::take(kova_string& other) {
     failed_ = other.failed_;
-    if (other.data_ == other.inline_) {
+    if (other.data_ == other.inline_ && data_ == inline_) {
+        copyBytes(inline_, other.inline_, other.length_ + 1); // two objects: no overlap
+        length_ = other.length_;
+    } else if (other.data_ == other.inline_) {
         // A short text is copied (it always fits); a heap block of our own stays for later use.
         assign(other.data_, other.length_);
     } else {
@@ -441,8 +438,9 @@ void kova_string::take(kova_string& other) {
 
 void kova_string::append(const char* text, unsigned length) {
     if (length <= capacity_ - length_) {
-        // Room enough: nothing moves, so text may lie anywhere, our own buffer included.
-        std::memmove(data_ + length_, text, length);
+        // Room enough: nothing moves. A text from our own buffer lies before the end of our
+        // text, where the copy goes, so the two never overlap.
+        copyBytes(data_ + length_, text, length);
         length_ += length;
         data_[length_] = '\0';
         return;

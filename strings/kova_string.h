@@ -39,6 +39,7 @@
 
 #include "kova_string_api.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -67,7 +68,12 @@ public:
     // The text of value in the given base (2 to 36, anything else means 10), padded on the left
     // with fill up to width characters; a fill of 0 pads with spaces. Negative values get a '-'.
     kova_string(int value, char fill, unsigned width, int base);
-    virtual ~kova_string();
+    // Inline: a string that never left the object, as nearly every one here, costs one test.
+    virtual ~kova_string() {
+        if (data_ != inline_) {
+            std::free(data_);
+        }
+    }
 
     kova_string& operator=(const char* text);
     kova_string& operator=(const kova_string& other);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -345,7 +346,9 @@ char* KOVA_THISCALL recording_host::callback(void* data, int code) {
             return nullptr;
         }
         const std::string text(static_cast<const char*>(data));
-        checkOutstanding(("before the next command, " + quoted(text.c_str())).c_str());
+        if (awaited_ != 0) { // the description is built only when an answer is still out
+            checkOutstanding(("before the next command, " + quoted(text.c_str())).c_str());
+        }
         if (text == "AS") {
             if (destroying_) {
                 sawClose_ = true;
@@ -372,8 +375,9 @@ char* KOVA_THISCALL recording_host::callback(void* data, int code) {
             std::abort(); // a test tool out of memory has nothing sensible left to check
         }
         std::memcpy(block, answer->c_str(), answer->size() + 1);
-        issued_.push_back(
-            issued_answer{block, text, answerComesBack(commandWord(text)), false, false});
+        const bool mustReturn = answerComesBack(commandWord(text));
+        issued_.push_back(issued_answer{block, text, mustReturn, false, false});
+        awaited_ += mustReturn ? 1 : 0;
         entry.answer = *answer;
         record(std::move(entry));
         return block;
@@ -387,10 +391,13 @@ char* KOVA_THISCALL recording_host::callback(void* data, int code) {
             breach("expected an answer of the host's with code 5, got null");
             return nullptr;
         }
-        auto issued = std::find_if(issued_.begin(), issued_.end(), [data](const issued_answer& a) {
-            return a.text == static_cast<char*>(data);
-        });
-        if (issued == issued_.end()) {
+        // From the newest: an answer comes back right after it was given, so a long call (an
+        // alarm sweep over many controls) costs no search through every earlier answer.
+        const auto newest =
+            std::find_if(issued_.rbegin(), issued_.rend(), [data](const issued_answer& a) {
+                return a.text == static_cast<char*>(data);
+            });
+        if (newest == issued_.rend()) {
             // Never read it: it may be freed memory.
             entry.text = "(unknown pointer)";
             record(std::move(entry));
@@ -398,6 +405,7 @@ char* KOVA_THISCALL recording_host::callback(void* data, int code) {
                    "got a pointer it never gave or had already freed");
             return nullptr;
         }
+        const auto issued = std::prev(newest.base());
         entry.text = issued->text;
         record(std::move(entry));
         if (issued->returned) {
@@ -412,6 +420,7 @@ char* KOVA_THISCALL recording_host::callback(void* data, int code) {
             // The host is done with the text: a component that reads it after handing it back
             // reads these marks instead of the answer, as it would read freed memory.
             std::memset(issued->text, '#', std::strlen(issued->text));
+            awaited_ -= issued->mustReturn && !issued->overdue ? 1 : 0;
         }
         issued->returned = true;
         return nullptr;
@@ -439,6 +448,7 @@ void recording_host::checkOutstanding(const char* when) {
     for (issued_answer& answer : issued_) {
         if (answer.mustReturn && !answer.returned && !answer.overdue) {
             answer.overdue = true;
+            --awaited_;
             breach("expected the answer to " + quoted(answer.command.c_str()) +
                    " back with code 5 " + when);
         }
@@ -450,4 +460,5 @@ void recording_host::retireAnswers() {
         std::free(answer.text);
     }
     issued_.clear();
+    awaited_ = 0;
 }

@@ -124,6 +124,8 @@ private:
 
     std::map<std::string, std::optional<std::string>> answers_;
     std::vector<issued_answer> issued_;
+    // Answers of issued_ that must come back and have neither come back nor been reported.
+    std::size_t awaited_ = 0;
     std::vector<host_record> records_;
     std::vector<std::string> breaches_;
     std::vector<code3_answer> pendingResults_;
