@@ -3,6 +3,10 @@
 #
 #   tools/fuzz.sh                   build, then run every target for 60 seconds
 #   tools/fuzz.sh --seconds 10      run each target for 10 seconds instead
+#   tools/fuzz.sh --jobs 4          run 4 fuzzing processes per target (libFuzzer's fork mode)
+#   tools/fuzz.sh --merge           afterwards, merge what was found into fuzz/corpus/<target>/:
+#                                   only inputs that reach something the seeds do not, the
+#                                   shortest of those that reach the same (libFuzzer -merge=1)
 #   tools/fuzz.sh --build-only      only build
 #   tools/fuzz.sh component ...     only the named targets: parsed_message, decode_kova_string,
 #                                   component
@@ -18,11 +22,15 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build/fuzz}
 seconds=60
+jobs=1
+merge=0
 build_only=0
 targets=()
 while [ $# -gt 0 ]; do
     case "$1" in
     --seconds) seconds=$2; shift 2 ;;
+    --jobs) jobs=$2; shift 2 ;;
+    --merge) merge=1; shift ;;
     --build-only) build_only=1; shift ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d'; exit 0 ;;
     parsed_message|decode_kova_string|component) targets+=("$1"); shift ;;
@@ -67,11 +75,18 @@ for target in "${targets[@]}"; do
     component) options+=(-max_len=2048 -dict="$root/fuzz/component.dict") ;;
     *) options+=(-max_len=4096) ;;
     esac
+    [ "$jobs" -gt 1 ] && options+=(-fork="$jobs" -ignore_crashes=0)
     log=$build/fuzz_$target.log
-    echo "== fuzz_$target: ${seconds}s (full output in $log)"
+    echo "== fuzz_$target: ${seconds}s, $jobs job(s) (full output in $log)"
     if "$build/bin/fuzz_$target" "${options[@]}" "$corpus" "$root/fuzz/corpus/$target" >"$log" 2>&1; then
-        grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$log" || true
+        grep -E '^(Done|stat::number_of_executed_units|stat::average_exec_per_sec|stat::new_units_added)|DONE' "$log" || true
         echo "== fuzz_$target: clean"
+        if [ "$merge" = 1 ]; then
+            before=$(ls "$root/fuzz/corpus/$target" | wc -l)
+            "$build/bin/fuzz_$target" -merge=1 -timeout=10 -rss_limit_mb=2048 "$root/fuzz/corpus/$target" "$corpus" \
+                >"$build/merge_$target.log" 2>&1 || { tail -n 20 "$build/merge_$target.log"; status=1; }
+            echo "== fuzz_$target: fuzz/corpus/$target $before -> $(ls "$root/fuzz/corpus/$target" | wc -l) inputs"
+        fi
     else
         tail -n 60 "$log"
         echo "== fuzz_$target: FAILED (the input is in $artifacts)"
