@@ -580,3 +580,6 @@ kova_string operator+(const kova_string& left, const char* right) {
 kova_string operator+(const char* left, const kova_string& right) {
     return kova_string::join({left, right});
 }
+
+// The size the header's list of choices states: one 64-byte line in the 32-bit Windows build.
+static_assert(sizeof(kova_string) == (sizeof(void*) == 4 ? 64 : 72), "kova_string's size");

@@ -32,11 +32,14 @@ cmake -S "$root" -B "$build" -G Ninja \
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
 find "$build" -name '*.gcda' -delete
 # The benchmark's instruction gate runs kova-bench under valgrind, which coverage does not need.
+# The figures are printed even when a test fails; the script then exits 1.
+failed=0
 ctest --test-dir "$build" -j "$(nproc 2>/dev/null || echo 2)" -E bench_instruction_goals \
-    --output-on-failure
+    --output-on-failure || failed=1
 
 filters=(--filter "$root/helper/" --filter "$root/component/" --filter "$root/strings/")
 report=()
 [ "$html" = 1 ] && report=(--html-details "$build/coverage.html")
 gcovr --root "$root" --object-directory "$build" "${filters[@]}" \
-    --exclude-unreachable-branches --exclude-throw-branches --print-summary --txt - "${report[@]}"
+    --exclude-unreachable-branches --exclude-throw-branches --print-summary "${report[@]}"
+exit $failed
