@@ -581,5 +581,7 @@ kova_string operator+(const char* left, const kova_string& right) {
     return kova_string::join({left, right});
 }
 
+void kova_string::vtableAnchor() const {}
+
 // The size the header's list of choices states: one 64-byte line in the 32-bit Windows build.
 static_assert(sizeof(kova_string) == (sizeof(void*) == 4 ? 64 : 72), "kova_string's size");

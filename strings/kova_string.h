@@ -68,7 +68,8 @@ public:
     // The text of value in the given base (2 to 36, anything else means 10), padded on the left
     // with fill up to width characters; a fill of 0 pads with spaces. Negative values get a '-'.
     kova_string(int value, char fill, unsigned width, int base);
-    // Inline: a string that never left the object, as nearly every one here, costs one test.
+    // Inline: a string that never left the object, as nearly every one here, costs one test. The
+    // vtable lives in the string library alone, with its key function below.
     virtual ~kova_string() {
         if (data_ != inline_) {
             std::free(data_);
@@ -129,6 +130,9 @@ public:
     static constexpr unsigned inlineCapacity = 46;
 
 private:
+    // Does nothing; defined in the library, so that only the library defines the vtable.
+    virtual void vtableAnchor() const;
+
     friend class kova_stringlist; // builds its items from pieces of a text in place
 
     // Both mark the string failed when memory runs out, and leave its text as it was.
