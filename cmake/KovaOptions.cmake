@@ -19,10 +19,13 @@ if(KOVA_WERROR)
 endif()
 
 # The sanitizers are a mode of the whole build: every object, third-party ones included, is
-# instrumented the same way.
+# instrumented the same way. KOVA_SANITIZE_FLAGS hands them on to a build of its own (the SDK
+# consumer test, tests/sdk).
+set(KOVA_SANITIZE_FLAGS)
 if(KOVA_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
-                        -fno-omit-frame-pointer)
+    set(KOVA_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
+                            -fno-omit-frame-pointer)
+    add_compile_options(${KOVA_SANITIZE_FLAGS})
     add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 

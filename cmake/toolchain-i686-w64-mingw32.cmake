@@ -14,6 +14,13 @@ set(CMAKE_OBJDUMP ${KOVA_MINGW_TRIPLE}-objdump CACHE FILEPATH "")
 set(CMAKE_STRIP ${KOVA_MINGW_TRIPLE}-strip CACHE FILEPATH "")
 
 set(CMAKE_FIND_ROOT_PATH /usr/${KOVA_MINGW_TRIPLE})
+# Installed with the SDK, in <prefix>/lib/cmake/KovaScriptHelper/, this file makes <prefix> a
+# root of the Windows side too, so that find_package(KovaScriptHelper) finds the package there:
+# with the package mode ONLY below, CMAKE_PREFIX_PATH is not searched.
+get_filename_component(KOVA_SDK_PREFIX ${CMAKE_CURRENT_LIST_DIR}/../../.. ABSOLUTE)
+if(EXISTS ${KOVA_SDK_PREFIX}/lib/cmake/KovaScriptHelper/KovaScriptHelperConfig.cmake)
+    list(APPEND CMAKE_FIND_ROOT_PATH ${KOVA_SDK_PREFIX})
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -5,7 +5,7 @@
 #   -DPROGRAM=<the program to run, a path inside DIR or an absolute one>
 #   -DARGS=<its arguments, a list>                                   (optional)
 #   -DEMULATOR=<what runs it, a list>                                (optional)
-#   -DCHECKS=<tests/kova-host/run_kova_host.cmake>
+#   -DCHECKS=<cmake/run_kova_host.cmake>
 # and the EXPECT_ variables of that script. The program runs in DIR.
 file(REMOVE_RECURSE "${DIR}")
 file(MAKE_DIRECTORY "${DIR}")

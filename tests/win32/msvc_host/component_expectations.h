@@ -1,7 +1,8 @@
 // What a component must do when the MSVC-ABI host drives it. The host's mechanics (loading,
 // the binding check, the foreign library) are the same for every component; each component
-// brings one file that defines the functions below (corvane_expectations.cpp for Corvane), and
-// each pairing builds one host program.
+// brings one file that defines the functions below (corvane_expectations.cpp for Corvane,
+// alarm_panel_expectations.cpp for examples/alarm_panel), and each pairing builds one host
+// program. The steps every host takes are in host_steps.h.
 #pragma once
 
 #include "msvc_interface.h"
