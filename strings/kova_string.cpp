@@ -15,50 +15,6 @@
 
 namespace {
 
-// Copies n bytes that do not overlap. Most texts here are a few bytes long (quotes, command
-// words, ids, short answers), where a call of memcpy would cost more than the copy: up to 32
-// bytes go as overlapping loads and stores of the widest size that fits.
-constexpr std::size_t smallCopy = 32;
-
-// copyBytes for n up to smallCopy: no call, so a loop around it keeps its registers.
-inline __attribute__((always_inline)) void copySmall(char* out, const char* in, std::size_t n) {
-    if (n <= 16) {
-        if (n >= 8) {
-            std::uint64_t head;
-            std::uint64_t tail;
-            std::memcpy(&head, in, 8);
-            std::memcpy(&tail, in + n - 8, 8);
-            std::memcpy(out, &head, 8);
-            std::memcpy(out + n - 8, &tail, 8);
-        } else if (n >= 4) {
-            std::uint32_t head;
-            std::uint32_t tail;
-            std::memcpy(&head, in, 4);
-            std::memcpy(&tail, in + n - 4, 4);
-            std::memcpy(out, &head, 4);
-            std::memcpy(out + n - 4, &tail, 4);
-        } else if (n > 0) {
-            out[0] = in[0];
-            out[n / 2] = in[n / 2];
-            out[n - 1] = in[n - 1];
-        }
-    } else {
-        std::uint64_t part[4];
-        std::memcpy(part, in, 16);
-        std::memcpy(part + 2, in + n - 16, 16);
-        std::memcpy(out, part, 16);
-        std::memcpy(out + n - 16, part + 2, 16);
-    }
-}
-
-inline __attribute__((always_inline)) void copyBytes(char* out, const char* in, std::size_t n) {
-    if (n <= smallCopy) {
-        copySmall(out, in, n);
-    } else {
-        std::memcpy(out, in, n);
-    }
-}
-
 // Room for the digits of any unsigned 32-bit value in base 2, plus a sign.
 constexpr unsigned maxNumberText = 34;
 
@@ -129,19 +85,19 @@ kova_string::kova_string() : data_(inline_), length_(0), capacity_(inlineCapacit
     inline_[0] = '\0';
 }
 
-kova_string::kova_string(const char* text)
-    : data_(inline_), length_(0), capacity_(inlineCapacity), failed_(false) {
-    inline_[0] = '\0';
-    if (text == nullptr) {
+// Without a call up to the size of the inline buffer: most texts here are a few bytes long
+// (quotes, command words, ids, short answers), where a call of memcpy would cost more than the
+// copy.
+inline __attribute__((always_inline)) void kova_string::copyBytes(char* out, const char* in,
+                                                                  std::size_t n) {
+    if (n == 0) {
         return;
     }
-    const std::size_t length = std::strlen(text);
-    if (length <= inlineCapacity) {
-        copyBytes(inline_, text, length + 1);
-        length_ = static_cast<unsigned>(length);
-        return;
+    if (n <= inlineCapacity + 1) {
+        copyInline(out, in, static_cast<unsigned>(n));
+    } else {
+        std::memcpy(out, in, n);
     }
-    assignLong(text, length);
 }
 
 void kova_string::assignLong(const char* text, std::size_t length) {
@@ -155,7 +111,7 @@ void kova_string::assignLong(const char* text, std::size_t length) {
 kova_string::kova_string(const kova_string& other)
     : data_(inline_), length_(0), capacity_(inlineCapacity), failed_(other.failed_) {
     if (other.length_ <= inlineCapacity) {
-        copyBytes(inline_, other.data_, other.length_ + 1);
+        copyInline(inline_, other.data_, other.length_ + 1);
         length_ = other.length_;
         return;
     }
@@ -282,15 +238,7 @@ int kova_string::readInt(const char* text) {
     return readDigits(text, negative);
 }
 
-int kova_string::firstInt() const {
-    // The NUL ends the search.
-    const char* p = data_;
-    while (*p != '\0' && !isDigit(*p)) {
-        ++p;
-    }
-    if (*p == '\0') {
-        return 0;
-    }
+int kova_string::readDigitsAt(const char* p) const {
     return readDigits(p, p != data_ && p[-1] == '-');
 }
 
@@ -374,10 +322,7 @@ bool kova_string::operator==(const kova_string& other) const {
     return length_ == other.length_ && std::memcmp(data_, other.data_, length_) == 0;
 }
 
-bool kova_string::operator==(int number) const {
-    if (number >= 0 && number <= 9) {
-        return length_ == 1 && data_[0] == static_cast<char>('0' + number); // panel 1, mode 4
-    }
+bool kova_string::equalsNumber(int number) const {
     char digits[maxNumberText];
     char* const end = digits + sizeof digits;
     char* first = writeDigits(magnitudeOf(number), 10, end);
@@ -418,7 +363,7 @@ void kova_string::assign(const char* text, unsigned length) {
 void kova_string::take(kova_string& other) {
     failed_ = other.failed_;
     if (other.data_ == other.inline_ && data_ == inline_) {
-        copyBytes(inline_, other.inline_, other.length_ + 1); // two objects: no overlap
+        copyInline(inline_, other.inline_, other.length_ + 1); // two objects: no overlap
         length_ = other.length_;
     } else if (other.data_ == other.inline_) {
         // A short text is copied (it always fits); a heap block of our own stays for later use.
@@ -525,24 +470,26 @@ void kova_string::release() {
 }
 
 kova_string kova_string::join(std::initializer_list<kova_text_piece> pieces) {
-    // One pass while the pieces fit inside the object, as every command text does; a longer
-    // text is measured whole and copied again into one block of exactly its size.
-    kova_string result;
-    char* const out = result.inline_;
-    unsigned length = 0;
+    // Measured first; while the whole fits inside the object, as every command text does, each
+    // piece is copied with the NUL that ends it, which the next piece overwrites, so that no
+    // piece needs a test of its own. A longer text goes into one block of exactly its size.
+    unsigned long long total = 0;
     bool failed = false;
-    for (const kova_text_piece* piece = pieces.begin(); piece != pieces.end(); ++piece) {
-        const unsigned n = piece->length;
-        if (n > inlineCapacity - length || n > smallCopy) {
-            result.joinLong(pieces);
-            return result;
-        }
-        failed = failed || piece->failed;
-        copySmall(out + length, piece->text, n);
-        length += n;
+    for (const kova_text_piece& piece : pieces) {
+        total += piece.length;
+        failed = failed || piece.failed;
     }
-    out[length] = '\0';
-    result.length_ = length;
+    kova_string result;
+    if (total > inlineCapacity) {
+        result.joinLong(pieces);
+        return result;
+    }
+    char* out = result.inline_;
+    for (const kova_text_piece& piece : pieces) {
+        copyInline(out, piece.text, piece.length + 1);
+        out += piece.length;
+    }
+    result.length_ = static_cast<unsigned>(total);
     result.failed_ = failed;
     return result;
 }

@@ -39,6 +39,7 @@
 
 #include "kova_string_api.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -47,7 +48,7 @@ class kova_string;
 
 // One piece of a text that kova_string::join puts together: the bytes of a string (its failed
 // mark included) or of a NUL-terminated C text. A piece only points at its text, which must
-// outlive the join; a null C text reads as the empty text.
+// outlive the join; a null C text reads as the empty text. Either way text[length] is a NUL.
 struct kova_text_piece {
     kova_text_piece(const kova_string& string); // NOLINT(google-explicit-constructor)
     kova_text_piece(const char* text)           // NOLINT(google-explicit-constructor)
@@ -62,7 +63,18 @@ struct kova_text_piece {
 class KOVA_STRING_API kova_string {
 public:
     kova_string();
-    kova_string(const char* text); // NOLINT(google-explicit-constructor): texts convert freely
+    // Inline: a short text is measured and copied in place, with no call into the library.
+    kova_string(const char* text) // NOLINT(google-explicit-constructor): texts convert freely
+        : data_(inline_), length_(0), capacity_(inlineCapacity), failed_(false) {
+        const std::size_t n = text != nullptr ? std::strlen(text) : 0;
+        if (n <= inlineCapacity) {
+            copyInline(inline_, text != nullptr ? text : "", static_cast<unsigned>(n) + 1);
+            length_ = static_cast<unsigned>(n);
+            return;
+        }
+        inline_[0] = '\0';
+        assignLong(text, n);
+    }
     kova_string(const kova_string& other);
     kova_string(kova_string&& other) noexcept;
     // The text of value in the given base (2 to 36, anything else means 10), padded on the left
@@ -93,7 +105,27 @@ public:
     bool failed() const { return failed_; }
 
     int toInt() const;
-    int firstInt() const;
+    // Inline up to the first digit; a run of one or two digits not preceded by '-' (SW3, SW12)
+    // is read here too, anything else by the library.
+    int firstInt() const {
+        const char* p = data_;
+        while (*p != '\0' && (*p < '0' || *p > '9')) {
+            ++p;
+        }
+        if (*p == '\0') {
+            return 0;
+        }
+        if (p == data_ || p[-1] != '-') {
+            const int first = p[0] - '0';
+            if (p[1] < '0' || p[1] > '9') {
+                return first;
+            }
+            if (p[2] < '0' || p[2] > '9') {
+                return first * 10 + (p[1] - '0');
+            }
+        }
+        return readDigitsAt(p);
+    }
     bool startsWith(const kova_string& prefix) const;
     // The same, without building a string; inline, so that a literal prefix costs a compare.
     bool startsWith(const char* prefix) const {
@@ -119,7 +151,13 @@ public:
         return n == length_ && std::memcmp(data_, text, n) == 0;
     }
     // True when the text is exactly the decimal form of number ("1" equals 1, "01" does not).
-    bool operator==(int number) const;
+    // Inline for a number of one digit (a panel, a mode), which then costs a compare or two.
+    bool operator==(int number) const {
+        if (number >= 0 && number <= 9) {
+            return length_ == 1 && data_[0] == static_cast<char>('0' + number);
+        }
+        return equalsNumber(number);
+    }
     bool operator!=(const kova_string& other) const { return !(*this == other); }
     bool operator!=(const char* text) const { return !(*this == text); }
 
@@ -130,8 +168,51 @@ public:
     static constexpr unsigned inlineCapacity = 46;
 
 private:
+    // Copies n bytes (1 to inlineCapacity + 1) that do not overlap, as overlapping loads and
+    // stores of the widest size that fits: no call, no loop.
+    static void copyInline(char* out, const char* in, unsigned n) {
+        if (n <= 16) {
+            if (n >= 8) {
+                std::uint64_t head;
+                std::uint64_t tail;
+                std::memcpy(&head, in, 8);
+                std::memcpy(&tail, in + n - 8, 8);
+                std::memcpy(out, &head, 8);
+                std::memcpy(out + n - 8, &tail, 8);
+            } else if (n >= 4) {
+                std::uint32_t head;
+                std::uint32_t tail;
+                std::memcpy(&head, in, 4);
+                std::memcpy(&tail, in + n - 4, 4);
+                std::memcpy(out, &head, 4);
+                std::memcpy(out + n - 4, &tail, 4);
+            } else {
+                out[0] = in[0];
+                out[n / 2] = in[n / 2];
+                out[n - 1] = in[n - 1];
+            }
+            return;
+        }
+        char head[16];
+        char middle[16];
+        char tail[16];
+        std::memcpy(head, in, 16);
+        std::memcpy(middle, in + (n - 16) / 2, 16);
+        std::memcpy(tail, in + n - 16, 16);
+        std::memcpy(out, head, 16);
+        std::memcpy(out + (n - 16) / 2, middle, 16);
+        std::memcpy(out + n - 16, tail, 16);
+    }
+    // The same for any n, 0 included; longer copies call memcpy (the library's own).
+    static void copyBytes(char* out, const char* in, std::size_t n);
+
     // Does nothing; defined in the library, so that only the library defines the vtable.
     virtual void vtableAnchor() const;
+
+    // operator==(int) for a number of more than one digit.
+    bool equalsNumber(int number) const;
+    // firstInt() from its first digit p on: negative when a '-' stands right before it.
+    int readDigitsAt(const char* p) const;
 
     friend class kova_stringlist; // builds its items from pieces of a text in place
 

@@ -383,6 +383,31 @@ TEST(KovaStringStorage, MovingAHeapTextHandsOverItsBlock) {
     EXPECT_TRUE(moved.isEmpty()); // NOLINT(bugprone-use-after-move)
 }
 
+// Short texts are copied in pieces of a size that depends on the length, so every length up to
+// past the inline room is built, copied, moved and joined, and must come out whole and ended.
+TEST(KovaStringStorage, EveryLengthUpToPastTheInlineRoomComesOutWhole) {
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (std::size_t n = 0; n <= kova_string::inlineCapacity + 2; ++n) {
+        const std::string t = alphabet.substr(0, n);
+        SCOPED_TRACE(t);
+        const kova_string built(t.c_str());
+        EXPECT_EQ(text(built), t);
+        EXPECT_EQ(std::string(built.c_str()), t); // ended by a NUL at its length
+        kova_string copy(built);
+        EXPECT_EQ(std::string(copy.c_str()), t);
+        const kova_string moved(std::move(copy));
+        EXPECT_EQ(std::string(moved.c_str()), t);
+        EXPECT_EQ(std::string(kova_string::join({"<", moved, ">"}).c_str()), "<" + t + ">");
+        for (std::size_t k = 0; k <= n; ++k) {
+            const std::string left = t.substr(0, k);
+            const kova_string right(t.substr(k).c_str());
+            const kova_string joined = kova_string::join({left.c_str(), right});
+            EXPECT_EQ(text(joined), t);
+            EXPECT_EQ(std::string(joined.c_str()), t);
+        }
+    }
+}
+
 // Each copy, move and assignment at either side of the inline room and well beyond it, from and
 // into strings of both kinds.
 TEST(KovaStringStorage, CopyMoveAssignAndAppendAcrossTheInlineBoundary) {
