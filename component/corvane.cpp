@@ -79,9 +79,7 @@ kova_string Corvane::onHostCommand(commandEvent* event) {
         if (value == "myParam") {
             // value is "myParam" here, so the answer is myParam= followed by the parameter's
             // text as it stands.
-            value += '=';
-            value += myParam;
-            return value;
+            return kova_string::join({value, "=", myParam});
         }
         return kova_string();
     }

@@ -4,6 +4,7 @@
 #include "owned_text.h"
 
 #include <cstdlib>
+#include <cstring>
 
 parsedMessage::parsedMessage(const char* text)
     : command(kova_empty_text), value(kova_empty_text), subCount(0), hasValue(false),
@@ -23,20 +24,17 @@ parsedMessage::parsedMessage(const char* text)
     // all sub-fields are taken, so further dots and '=' stay in the last field unchanged. The
     // copy's NUL ends the scan too.
     command = buffer;
-    for (char* p = buffer;; ++p) {
-        const char c = *p;
-        if (c == '.') {
-            *p = '\0';
-            sub[subCount] = p + 1;
-            if (++subCount == maxSubFields) {
-                break;
-            }
-        } else if (c == '=') {
-            *p = '\0';
+    for (char* p = buffer + std::strcspn(buffer, ".="); *p != '\0';
+         p += 1 + std::strcspn(p + 1, ".=")) {
+        const bool equals = *p == '=';
+        *p = '\0';
+        if (equals) {
             hasValue = true;
             value = p + 1;
             break;
-        } else if (c == '\0') {
+        }
+        sub[subCount] = p + 1;
+        if (++subCount == maxSubFields) {
             break;
         }
     }

@@ -201,9 +201,10 @@ TEST_F(out_of_memory_helper, AFailedHookAnswerReachesTheHostAsNull) {
 
 TEST_F(out_of_memory_helper, AnAnswerThatCannotBeKeptTrackOfIsNotHandedOut) {
     component->setCommandAnswer("answer");
-    // The first answers fit the room inside the helper; the next one has to grow it.
+    // The first answers fit the room inside the helper (a slot of its own and four of the
+    // table's eight); the next one has to grow the table.
     std::vector<char*> held;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         held.push_back(host.send(component, const_cast<char*>("return=x"), 3));
         ASSERT_NE(held.back(), nullptr);
     }
