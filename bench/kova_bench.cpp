@@ -3,6 +3,8 @@
 //   kova-bench                  times every operation and prints the summary table
 //   kova-bench --check-goals    the same, and exits 1 when a goal is missed
 //   kova-bench --quick          fewer and shorter repetitions (for a look, not for figures)
+//   kova-bench --only=NAME      times only the operation NAME (such as button_press) and its floor
+//   kova-bench --repetitions=N  N interleaved repetitions of each benchmark instead of 9
 //   kova-bench --check-allocs   no timing: checks the allocation goals and that each floor sends
 //                               the same bytes as the component; exits 1 on a miss
 //   kova-bench --profile=NAME [--rounds=N]
@@ -83,6 +85,7 @@ template <std::size_t I, bool Floor> timed_benchmark timedRun(int controls) {
     constexpr const operation& op = operations[I];
     timed_benchmark b;
     b.name = benchmarkName(op, Floor, controls);
+    b.operation = op.name;
     b.controls = controls;
     b.expectedCommands = commandsPerRun(op, controls);
     b.run = [controls](timed_rounds& rounds) {
@@ -108,8 +111,10 @@ template <std::size_t... I> std::vector<timed_benchmark> allBenchmarks(std::inde
 
 // ---- allocation goals, without timing
 
-template <typename Run> double allocationsPerRun(Run run) {
-    constexpr int rounds = 1000;
+// Allocations per run over 1,000 runs, or over 100,000 controls' worth (at least 10 runs) for an
+// operation over many controls, which keeps the check to a fraction of a second.
+template <typename Run> double allocationsPerRun(int controls, Run run) {
+    const int rounds = controls > 0 ? std::max(10, std::min(1000, 100000 / controls)) : 1000;
     run(); // the first call may set up what later ones reuse
     const std::uint64_t before = allocationCount();
     for (int i = 0; i < rounds; ++i) {
@@ -126,7 +131,7 @@ int checkAllocations() {
         }
         for (const int controls : countsOf(op)) {
             bench_fixture fixture(controls);
-            const double perRun = allocationsPerRun([&] { op.component(fixture); });
+            const double perRun = allocationsPerRun(controls, [&] { op.component(fixture); });
             const bool pass = allocationsMet(op, controls, perRun);
             std::printf("%-24s %6.2f allocs/op   goal %s %g   %s\n",
                         benchmarkName(op, false, controls).c_str(), perRun,
@@ -385,6 +390,7 @@ int main(int argc, char** argv) {
     bool checkGoals = false;
     timing_settings settings;
     const char* profiledName = nullptr;
+    const char* only = nullptr;
     int rounds = 0;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -402,6 +408,10 @@ int main(int argc, char** argv) {
             checkGoals = true;
         } else if (std::strcmp(arg, "--quick") == 0) {
             settings = timing_settings::quick();
+        } else if (std::strncmp(arg, "--only=", 7) == 0) {
+            only = arg + 7;
+        } else if (std::strncmp(arg, "--repetitions=", 14) == 0 && std::atoi(arg + 14) > 0) {
+            settings.repetitions = std::atoi(arg + 14);
         } else {
             std::fprintf(stderr, "kova-bench: unknown argument %s\n", arg);
             return 2;
@@ -413,7 +423,19 @@ int main(int argc, char** argv) {
     if (!reportSameBytes()) {
         return 1;
     }
-    const std::vector<timed_result> results =
-        runInterleaved(allBenchmarks(std::make_index_sequence<operationCount>()), settings);
+    std::vector<timed_benchmark> benchmarks =
+        allBenchmarks(std::make_index_sequence<operationCount>());
+    if (only != nullptr) {
+        const std::string name = only;
+        benchmarks.erase(
+            std::remove_if(benchmarks.begin(), benchmarks.end(),
+                           [&name](const timed_benchmark& b) { return b.operation != name; }),
+            benchmarks.end());
+        if (benchmarks.empty()) {
+            std::fprintf(stderr, "kova-bench: unknown operation %s\n", only);
+            return 2;
+        }
+    }
+    const std::vector<timed_result> results = runInterleaved(benchmarks, settings);
     return printSummary(results, settings, checkGoals);
 }

@@ -55,6 +55,7 @@ private:
 
 struct timed_benchmark {
     std::string name;
+    std::string operation; // the name of its operation, the same for the floor's
     int controls = 0;
     unsigned long expectedCommands = 0; // per round
     // Makes what the benchmark works on and calls measure once.
