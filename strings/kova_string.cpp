@@ -205,17 +205,10 @@ kova_string& kova_string::operator+=(const char* text) {
     return *this;
 }
 
-kova_string& kova_string::operator+=(char c) {
-    // A NUL would end the text early, so it adds nothing.
-    if (c == '\0') {
-        return *this;
+kova_string& kova_string::appendChar(char c) {
+    if (c != '\0') {
+        append(&c, 1);
     }
-    if (length_ < capacity_) {
-        data_[length_] = c;
-        data_[++length_] = '\0';
-        return *this;
-    }
-    append(&c, 1);
     return *this;
 }
 
@@ -477,7 +470,7 @@ kova_string kova_string::join(std::initializer_list<kova_text_piece> pieces) {
     bool failed = false;
     for (const kova_text_piece& piece : pieces) {
         total += piece.length;
-        failed = failed || piece.failed;
+        failed |= piece.failed;
     }
     kova_string result;
     if (total > inlineCapacity) {
@@ -499,7 +492,7 @@ void kova_string::joinLong(std::initializer_list<kova_text_piece> pieces) {
     bool failed = false;
     for (const kova_text_piece& piece : pieces) {
         total += piece.length;
-        failed = failed || piece.failed;
+        failed |= piece.failed;
     }
     inline_[0] = '\0';
     if (total >= UINT_MAX || !reserveExactly(static_cast<unsigned>(total))) {

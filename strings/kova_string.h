@@ -93,7 +93,16 @@ public:
     kova_string& operator=(kova_string&& other) noexcept;
     kova_string& operator+=(const kova_string& other);
     kova_string& operator+=(const char* text);
-    kova_string& operator+=(char c);
+    // Inline while the character fits, so that a text built a character at a time costs no
+    // call per character. A NUL would end the text early, so it adds nothing.
+    kova_string& operator+=(char c) {
+        if (c != '\0' && length_ < capacity_) {
+            data_[length_] = c;
+            data_[++length_] = '\0';
+            return *this;
+        }
+        return appendChar(c);
+    }
 
     // The NUL-terminated text; valid while the string lives unchanged.
     operator const char*() const { return data_; } // NOLINT(google-explicit-constructor)
@@ -169,8 +178,9 @@ public:
 
 private:
     // Copies n bytes (1 to inlineCapacity + 1) that do not overlap, as overlapping loads and
-    // stores of the widest size that fits: no call, no loop.
-    static void copyInline(char* out, const char* in, unsigned n) {
+    // stores of the widest size that fits: no call, no loop. Its tests of n only choose the width
+    // of the copies, so a coverage-guided fuzzer is not shown them.
+    KOVA_STRING_NO_COVERAGE static void copyInline(char* out, const char* in, unsigned n) {
         if (n <= 16) {
             if (n >= 8) {
                 std::uint64_t head;
@@ -209,6 +219,8 @@ private:
     // Does nothing; defined in the library, so that only the library defines the vtable.
     virtual void vtableAnchor() const;
 
+    // operator+=(char) once the character does not fit.
+    kova_string& appendChar(char c);
     // operator==(int) for a number of more than one digit.
     bool equalsNumber(int number) const;
     // firstInt() from its first digit p on: negative when a '-' stands right before it.
