@@ -18,12 +18,12 @@
 namespace {
 
 // The command word of a text: everything before the first space.
-std::string commandWord(const std::string& text) {
+std::string_view commandWord(std::string_view text) {
     return text.substr(0, text.find(' '));
 }
 
 // The commands whose answers the component must hand back.
-bool answerComesBack(const std::string& word) {
+bool answerComesBack(std::string_view word) {
     return word == "SD" || word == "XI" || word == "TG";
 }
 
@@ -64,7 +64,22 @@ std::string describeEvent(const void* data, int code) {
 
 } // namespace
 
-recording_host::recording_host() = default;
+bool recording_host::text_order::operator()(std::string_view a, std::string_view b) const {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) {
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+        }
+    }
+    return a.size() < b.size();
+}
+
+recording_host::recording_host() {
+    // Room for the answers of a creation (four SD and a PS) from the start, so that the first
+    // host call of a short session does not grow them step by step.
+    issued_.reserve(8);
+    issuedCommands_.reserve(256);
+}
 
 recording_host::~recording_host() {
     retireAnswers();
@@ -82,16 +97,16 @@ void recording_host::clearAnswers() {
     answers_.clear();
 }
 
-std::optional<std::string> recording_host::lookupAnswer(const std::string& text) const {
+const std::optional<std::string>* recording_host::lookupAnswer(std::string_view text) const {
     auto exact = answers_.find(text);
     if (exact != answers_.end()) {
-        return exact->second;
+        return &exact->second;
     }
     auto word = answers_.find(commandWord(text));
     if (word != answers_.end()) {
-        return word->second;
+        return &word->second;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 kova_client_callback* recording_host::create(load_kova_client_script_fn factory, const char* path) {
@@ -99,9 +114,11 @@ kova_client_callback* recording_host::create(load_kova_client_script_fn factory,
         return nullptr;
     }
     beginOperation();
-    host_record event = recordOf(host_record::kind::event);
-    event.text = "create path " + quoted(path);
-    record(std::move(event));
+    if (keepRecords) {
+        host_record event = recordOf(host_record::kind::event);
+        event.text = "create path " + quoted(path);
+        record(std::move(event));
+    }
     destroyed_ = false;
     sawClose_ = false;
     kova_client_callback* component = factory(this, path);
@@ -131,10 +148,12 @@ char* recording_host::send(kova_client_callback* component, void* data, int code
     }
 
     beginOperation();
-    host_record event = recordOf(host_record::kind::event, code);
-    event.text = describeEvent(data, code);
-    event.textNull = code == kova_host_command && data == nullptr;
-    record(std::move(event));
+    if (keepRecords) {
+        host_record event = recordOf(host_record::kind::event, code);
+        event.text = describeEvent(data, code);
+        event.textNull = code == kova_host_command && data == nullptr;
+        record(std::move(event));
+    }
 
     char* result = component->callback(data, code);
 
@@ -162,7 +181,9 @@ char* recording_host::send(kova_client_callback* component, void* data, int code
             pendingResults_.push_back(code3_answer{result, entry.text});
         }
     }
-    record(std::move(entry));
+    if (keepRecords) {
+        record(std::move(entry));
+    }
     endOperation();
     return result;
 }
@@ -283,10 +304,12 @@ void recording_host::releaseResult(kova_client_callback* component, char* result
     if (result == nullptr) {
         entry.textNull = true; // nothing to check, but the component still gets the call
     } else {
-        entry.text = result;
-        if (entry.text != pending->snapshot) {
+        if (pending->snapshot != result) {
             breach("expected the code-3 answer '" + pending->snapshot +
-                   "' unchanged until it was handed back, found '" + entry.text + "'");
+                   "' unchanged until it was handed back, found '" + std::string(result) + "'");
+        }
+        if (keepRecords) {
+            entry.text = result;
         }
         pendingResults_.erase(pending);
     }
@@ -345,9 +368,17 @@ char* KOVA_THISCALL recording_host::callback(void* data, int code) {
             breach("expected a command text with code 0, got null");
             return nullptr;
         }
-        const std::string text(static_cast<const char*>(data));
+        // The text as it arrived: read where it lies, or copied first when the host is to write
+        // over it or to call the component back before it is done with it.
+        std::string copy;
+        std::string_view text(static_cast<const char*>(data));
+        if (writesIntoTexts || onCommand) {
+            copy.assign(text);
+            text = copy;
+        }
         if (awaited_ != 0) { // the description is built only when an answer is still out
-            checkOutstanding(("before the next command, " + quoted(text.c_str())).c_str());
+            checkOutstanding(
+                ("before the next command, " + quoted(std::string(text).c_str())).c_str());
         }
         if (text == "AS") {
             if (destroying_) {
@@ -357,29 +388,38 @@ char* KOVA_THISCALL recording_host::callback(void* data, int code) {
             }
         }
         host_record entry = recordOf(host_record::kind::command, kova_component_command);
-        entry.text = text;
+        if (keepRecords) {
+            entry.text = text;
+        }
         if (writesIntoTexts) {
             std::memset(data, '#', text.size());
         }
         if (onCommand) {
-            onCommand(text);
+            onCommand(std::string(text));
         }
-        const std::optional<std::string> answer = lookupAnswer(text);
-        if (!answer) {
+        const std::optional<std::string>* const found = lookupAnswer(text);
+        if (found == nullptr || !*found) {
             entry.answerNull = true;
-            record(std::move(entry));
+            if (keepRecords) {
+                record(std::move(entry));
+            }
             return nullptr;
         }
-        char* block = static_cast<char*>(std::malloc(answer->size() + 1));
+        const std::string& answer = **found;
+        char* block = static_cast<char*>(std::malloc(answer.size() + 1));
         if (block == nullptr) {
             std::abort(); // a test tool out of memory has nothing sensible left to check
         }
-        std::memcpy(block, answer->c_str(), answer->size() + 1);
+        std::memcpy(block, answer.c_str(), answer.size() + 1);
         const bool mustReturn = answerComesBack(commandWord(text));
-        issued_.push_back(issued_answer{block, text, mustReturn, false, false});
+        issued_.push_back(
+            issued_answer{block, issuedCommands_.size(), text.size(), mustReturn, false, false});
+        issuedCommands_.append(text);
         awaited_ += mustReturn ? 1 : 0;
-        entry.answer = *answer;
-        record(std::move(entry));
+        if (keepRecords) {
+            entry.answer = answer;
+            record(std::move(entry));
+        }
         return block;
     }
 
@@ -387,7 +427,9 @@ char* KOVA_THISCALL recording_host::callback(void* data, int code) {
         host_record entry = recordOf(host_record::kind::hand_back, kova_component_release);
         if (data == nullptr) {
             entry.textNull = true;
-            record(std::move(entry));
+            if (keepRecords) {
+                record(std::move(entry));
+            }
             breach("expected an answer of the host's with code 5, got null");
             return nullptr;
         }
@@ -400,19 +442,23 @@ char* KOVA_THISCALL recording_host::callback(void* data, int code) {
         if (newest == issued_.rend()) {
             // Never read it: it may be freed memory.
             entry.text = "(unknown pointer)";
-            record(std::move(entry));
+            if (keepRecords) {
+                record(std::move(entry));
+            }
             breach("expected with code 5 an answer the host gave for SD, XI or TG in this call, "
                    "got a pointer it never gave or had already freed");
             return nullptr;
         }
         const auto issued = std::prev(newest.base());
-        entry.text = issued->text;
-        record(std::move(entry));
+        if (keepRecords) {
+            entry.text = issued->text;
+            record(std::move(entry));
+        }
         if (issued->returned) {
-            breach("expected the answer to " + quoted(issued->command.c_str()) +
+            breach("expected the answer to " + quoted(commandOf(*issued).c_str()) +
                    " back once with code 5, it came back again");
         } else if (!issued->mustReturn) {
-            breach("expected the answer to " + quoted(issued->command.c_str()) +
+            breach("expected the answer to " + quoted(commandOf(*issued).c_str()) +
                    " to stay with the host (only SD, XI and TG answers come back), it was "
                    "handed back");
         }
@@ -431,6 +477,9 @@ char* KOVA_THISCALL recording_host::callback(void* data, int code) {
 }
 
 void recording_host::record(host_record entry) {
+    if (!keepRecords) {
+        return; // the hot paths do not build what would be dropped here
+    }
     records_.push_back(std::move(entry));
     if (observer) {
         observer(records_.back());
@@ -439,6 +488,9 @@ void recording_host::record(host_record entry) {
 
 void recording_host::breach(const std::string& expected) {
     breaches_.push_back(expected);
+    if (!keepRecords) {
+        return;
+    }
     host_record entry = recordOf(host_record::kind::breach);
     entry.text = expected;
     record(std::move(entry));
@@ -449,10 +501,14 @@ void recording_host::checkOutstanding(const char* when) {
         if (answer.mustReturn && !answer.returned && !answer.overdue) {
             answer.overdue = true;
             --awaited_;
-            breach("expected the answer to " + quoted(answer.command.c_str()) +
+            breach("expected the answer to " + quoted(commandOf(answer).c_str()) +
                    " back with code 5 " + when);
         }
     }
+}
+
+std::string recording_host::commandOf(const issued_answer& answer) const {
+    return issuedCommands_.substr(answer.commandAt, answer.commandLength);
 }
 
 void recording_host::retireAnswers() {
@@ -460,5 +516,6 @@ void recording_host::retireAnswers() {
         std::free(answer.text);
     }
     issued_.clear();
+    issuedCommands_.clear();
     awaited_ = 0;
 }

@@ -22,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One exchange between host and component, in the order it happened.
@@ -98,13 +99,18 @@ public:
     // When set, the host writes over every command text it is handed once it has read it, as a
     // host may: code 0 hands the text over as void*.
     bool writesIntoTexts = false;
+    // When cleared, the host keeps no records and tells the observer nothing (records(),
+    // commands() and handBacks() stay empty), but makes every check and lists every breach as
+    // before: for drivers that only need the checks, such as the fuzz target.
+    bool keepRecords = true;
 
     char* KOVA_THISCALL callback(void* data, int code) override;
 
 private:
     struct issued_answer {
         char* text;
-        std::string command;
+        std::size_t commandAt; // the command's text: its place in issuedCommands_ and its length
+        std::size_t commandLength;
         bool mustReturn; // SD, XI and TG
         bool returned;
         bool overdue; // already reported as not handed back in time
@@ -118,12 +124,24 @@ private:
     void breach(const std::string& expected);
     void checkOutstanding(const char* when);
     void retireAnswers();
-    std::optional<std::string> lookupAnswer(const std::string& text) const;
+    // The table's entry for text, or null when it has none.
+    const std::optional<std::string>* lookupAnswer(std::string_view text) const;
     std::vector<code3_answer>::iterator findPending(const char* result);
     std::vector<std::string> textsOf(host_record::kind what) const;
 
-    std::map<std::string, std::optional<std::string>> answers_;
+    // Orders texts byte by byte, and looks them up as views without copying them. It compares by
+    // hand rather than with memcmp, which a fuzzer's runtime intercepts and traces on every call:
+    // the table is looked up twice for every command the component sends.
+    struct text_order {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+    std::map<std::string, std::optional<std::string>, text_order> answers_;
     std::vector<issued_answer> issued_;
+    // The command texts of issued_, one after the other: one buffer that keeps its room from one
+    // host call to the next, rather than a string of its own for every answer.
+    std::string issuedCommands_;
+    std::string commandOf(const issued_answer& answer) const;
     // Answers of issued_ that must come back and have neither come back nor been reported.
     std::size_t awaited_ = 0;
     std::vector<host_record> records_;
