@@ -1,4 +1,5 @@
-// The counting allocator: glibc's allocator underneath, with a counter in front of it.
+// The counting allocator of the native build: glibc's allocator underneath, with a counter in
+// front of it.
 //
 // glibc exports its allocator under the names __libc_malloc and friends, so these replacements
 // reach it without dlsym (which may itself allocate while it looks the names up).
@@ -23,6 +24,10 @@ std::uint64_t allocations = 0;
 } // namespace
 
 namespace kova_bench {
+
+void startCountingAllocations() {
+    // The replacements below count from the start of the process.
+}
 
 std::uint64_t allocationCount() {
     return allocations;

@@ -46,11 +46,32 @@ char* joined(const char* left, const char* right) {
     return answer;
 }
 
-// The first word and the word after it of an SD answer made of two unquoted numbers.
+// A copy of text in a block of its own, as the parser and the tokenizer must keep; null for an
+// empty text or when memory runs out.
+char* ownCopy(const char* text, std::size_t* length) {
+    *length = std::strlen(text);
+    if (*length == 0) {
+        return nullptr;
+    }
+    char* copy = static_cast<char*>(std::malloc(*length + 1));
+    if (copy != nullptr) {
+        std::memcpy(copy, text, *length + 1);
+    }
+    return copy;
+}
+
+// The first word and the word after it of an SD answer made of two unquoted numbers, read from
+// the tokenizer's own copy.
 void readLookup(const char* answer, int* device, int* index) {
-    *device = readInt(answer);
-    const char* blank = std::strchr(answer, ' ');
+    std::size_t length;
+    char* words = ownCopy(answer, &length);
+    if (words == nullptr) {
+        return;
+    }
+    *device = readInt(words);
+    const char* blank = std::strchr(words, ' ');
     *index = blank != nullptr ? readInt(blank + 1) : 0;
+    std::free(words);
 }
 
 } // namespace
@@ -147,17 +168,25 @@ void floor_timer(floor_lights* lights, int id) {
     lights->host->callback(text, kova_component_command);
 }
 
-char* floor_command(floor_lights* lights, const char* text) {
-    char buffer[512];
-    if (text == nullptr) {
-        text = "";
-    }
-    const std::size_t length = std::strlen(text);
-    if (length >= sizeof buffer) {
-        return nullptr;
-    }
-    std::memcpy(buffer, text, length + 1);
+namespace {
 
+char* commandAnswer(floor_lights* lights, char* buffer, std::size_t length);
+
+} // namespace
+
+char* floor_command(floor_lights* lights, const char* text) {
+    // The parser's own copy of the text, cut up in place and freed once the answer is made.
+    std::size_t length;
+    char* buffer = ownCopy(text != nullptr ? text : "", &length);
+    char empty[] = "";
+    char* answer = commandAnswer(lights, buffer != nullptr ? buffer : empty, length);
+    std::free(buffer);
+    return answer;
+}
+
+namespace {
+
+char* commandAnswer(floor_lights* lights, char* buffer, std::size_t length) {
     // The command ends at the first '.' or '='; the value follows the first '=', unless 32
     // sub-fields were taken before it.
     const char* value = "";
@@ -199,6 +228,8 @@ char* floor_command(floor_lights* lights, const char* text) {
     }
     return nullptr;
 }
+
+} // namespace
 
 void floor_release(char* answer) {
     std::free(answer);

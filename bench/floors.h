@@ -3,7 +3,10 @@
 // Fixed buffers, strcmp, a hand-rolled number read, snprintf where the component formats with it,
 // and no string objects. Each floor sends the host exactly the bytes the component sends for the
 // same input and reads the host's answers the same way, so the difference in time between the two
-// is what the component's structure costs.
+// is what the component's structure costs. The floors make the heap copies that the contract
+// demands of any implementation (the parser's own copy of a command text, the tokenizer's own
+// copy of an SD answer, the code-3 answer, the object itself) and nothing more; what they leave
+// out of the component's work is said in the table of operations (operations.h).
 #pragma once
 
 #include "kova_client_callback.h"

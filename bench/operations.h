@@ -16,14 +16,20 @@
 #include "kova_entry.h"
 #include "kova_script_helper.h"
 
-#include <benchmark/benchmark.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 namespace kova_bench {
+
+// Keeps the compiler from dropping a result or from keeping memory in registers across a run.
+template <typename T> inline void keep(const T& value) {
+    asm volatile("" : : "r,m"(value) : "memory");
+}
+inline void clobberMemory() {
+    asm volatile("" : : : "memory");
+}
 
 inline constexpr const char* hostPath = "panels";
 
@@ -104,54 +110,54 @@ public:
 
 // Button press: SW3 on panel 1, through callback(record, 2), up to GS reaching the host.
 inline void buttonPress(bench_fixture& f) {
-    benchmark::DoNotOptimize(f.lights->callback(&f.press, kova_host_button));
+    keep(f.lights->callback(&f.press, kova_host_button));
 }
 inline void buttonPressFloor(bench_fixture& f) {
     floor_button(f.floor, &f.press);
-    benchmark::ClobberMemory();
+    clobberMemory();
 }
 
 // Timer tick: callback(id, 4) up to ET reaching the host.
 inline void timerTick(bench_fixture& f) {
-    benchmark::DoNotOptimize(f.lights->callback(timerData(5), kova_host_timer));
+    keep(f.lights->callback(timerData(5), kova_host_timer));
 }
 inline void timerTickFloor(bench_fixture& f) {
     floor_timer(f.floor, 5);
-    benchmark::ClobberMemory();
+    clobberMemory();
 }
 
 // Property round trip: code 3 return=myParam, then code 5 with the answer.
 inline void propertyRoundTrip(bench_fixture& f) {
     char* answer = f.lights->callback(roundTripText, kova_host_command);
-    benchmark::DoNotOptimize(answer);
+    keep(answer);
     f.lights->callback(answer, kova_host_release);
 }
 inline void propertyRoundTripFloor(bench_fixture& f) {
     char* answer = floor_command(f.floor, roundTripText);
-    benchmark::DoNotOptimize(answer);
+    keep(answer);
     floor_release(answer);
 }
 
 // Creation and destruction: four SD, PS, then AS.
 inline void createDestroy(bench_fixture& f) {
     kova_client_callback* lights = load_kova_client_script(&f.host, hostPath);
-    benchmark::DoNotOptimize(lights);
+    keep(lights);
     delete lights;
 }
 inline void createDestroyFloor(bench_fixture& f) {
     floor_lights* lights = floor_create(&f.host, hostPath);
-    benchmark::DoNotOptimize(lights);
+    keep(lights);
     floor_destroy(lights);
 }
 
 // Alarm acknowledge: AckAll over the fixture's alarm controls, which read 1, so each gets
 // TP alarm=4, TG value and TP value=4.
 inline void alarmAck(bench_fixture& f) {
-    benchmark::DoNotOptimize(f.panel.callback(&f.ack, kova_host_button));
+    keep(f.panel.callback(&f.ack, kova_host_button));
 }
 inline void alarmAckFloor(bench_fixture& f) {
     floor_alarm_button(&f.host, &f.ack);
-    benchmark::ClobberMemory();
+    clobberMemory();
 }
 
 // ---- the table
@@ -162,11 +168,14 @@ struct operation {
     const char* name; // the benchmark's name; the floor's is name_floor
     run_fn component;
     run_fn floor;
-    // The goals: at most maxAllocs heap allocations a run (negative: no goal), at most maxRatio
-    // times the floor's time (0: no goal), and, over counts of alarm controls, a time per
-    // control at the largest count within maxFlatness times the one at the count before it
-    // (0: no goal).
+    // The goals. Allocations: at most maxAllocs heap allocations a run (negative: no goal),
+    // exactly that many when exactAllocs, and for a count of alarm controls log2 of the count
+    // more (the amortised growth of the id list). maxRatio: at most that many times the floor's
+    // time and instructions (0: no goal). maxFlatness: over counts of alarm controls, the cost
+    // per control at the largest count within that factor of the one at the count before it,
+    // either way (0: no goal).
     double maxAllocs;
+    bool exactAllocs;
     double maxRatio;
     double maxFlatness;
     // Host commands one run sends: commands, and commandsPerControl more per alarm control.
@@ -175,14 +184,58 @@ struct operation {
     // The counts of alarm controls to run at, one benchmark each; none (all 0) for one benchmark
     // without a count.
     int controls[3];
+    // What the floor leaves out of the component's work. Every floor makes the heap copies the
+    // contract demands (the parser's and the tokenizer's own copies, the code-3 answer, the
+    // object), so the ratio is what the rest of the component's structure costs.
+    const char* floorLeavesOut;
 };
 
 inline constexpr operation operations[] = {
-    {"button_press", buttonPress, buttonPressFloor, 0, 1.5, 0, 1, 0, {}},
-    {"timer_tick", timerTick, timerTickFloor, 0, 1.5, 0, 1, 0, {}},
-    {"property_round_trip", propertyRoundTrip, propertyRoundTripFloor, 2, 0, 0, 0, 0, {}},
-    {"create_destroy", createDestroy, createDestroyFloor, -1, 0, 0, 6, 0, {}},
-    {"alarm_ack", alarmAck, alarmAckFloor, -1, 0, 1.5, 1, 3, {10, 1000, 100000}},
+    {"button_press",
+     buttonPress,
+     buttonPressFloor,
+     0,
+     false,
+     1.15,
+     0,
+     1,
+     0,
+     {},
+     "the event view and the copies of the panel and button ids"},
+    {"timer_tick", timerTick, timerTickFloor, 0, false, 1.1, 0, 1, 0, {}, "the dispatch"},
+    {"property_round_trip",
+     propertyRoundTrip,
+     propertyRoundTripFloor,
+     2,
+     true,
+     1.5,
+     0,
+     0,
+     0,
+     {},
+     "the copies of command and value, the record of answers handed out"},
+    {"create_destroy",
+     createDestroy,
+     createDestroyFloor,
+     5,
+     false,
+     1.5,
+     0,
+     6,
+     0,
+     {},
+     "the string objects (path, names, command texts), the failure checks"},
+    {"alarm_ack",
+     alarmAck,
+     alarmAckFloor,
+     2,
+     false,
+     1.5,
+     1.5,
+     1,
+     3,
+     {10, 1000, 100000},
+     "the list of ids as strings, the copy of each TG answer"},
 };
 
 inline constexpr std::size_t operationCount = sizeof operations / sizeof operations[0];

@@ -30,9 +30,15 @@ if(KOVA_SANITIZE)
 endif()
 
 # Any target of the project's own: its warnings, and no run-time type information, which nothing
-# here relies on.
+# here relies on. Natively, calls into other shared objects (libkova_string.so, the C library) go
+# through the global offset table directly rather than through a PLT stub: one jump less on every
+# call, and a module whose string library lacks a function it calls fails to load, as on Windows,
+# rather than at the first call. The Windows build calls DLLs through their import entries anyway.
 function(kova_project_target target)
     target_compile_options(${target} PRIVATE ${KOVA_WARNING_FLAGS} -fno-rtti)
+    if(NOT WIN32)
+        target_compile_options(${target} PRIVATE -fno-plt)
+    endif()
 endfunction()
 
 # The library code proper: as above, no exceptions, and only the symbols a module means to export.

@@ -79,7 +79,7 @@ kova_string Corvane::onHostCommand(commandEvent* event) {
         if (value == "myParam") {
             // value is "myParam" here, so the answer is myParam= followed by the parameter's
             // text as it stands.
-            return value + "=" + myParam;
+            return kova_string::join({value, "=", myParam});
         }
         return kova_string();
     }

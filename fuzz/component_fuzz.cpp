@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -53,11 +54,13 @@ kova_client_callback* makeAlarmCorvane(kova_client_callback* host, const char* p
     return new alarm_corvane(host, path);
 }
 
-// Long answers stay short enough that one input runs in well under a second.
-constexpr std::size_t maxRepeatedAnswer = 2048;
+// A long answer reaches every path that a longer one would (texts on the heap, a list that grew
+// several times, a sweep over dozens of controls) and no more: past that, length only makes each
+// run slower, above all a sweep whose every control is sent and read back at that length.
+constexpr std::size_t maxRepeatedAnswer = 256;
 
 // Decimal with an optional '-', wrapping instead of overflowing.
-std::int64_t number(const std::string& text) {
+std::int64_t number(std::string_view text) {
     std::size_t i = 0;
     const bool negative = i < text.size() && text[i] == '-';
     if (negative) {
@@ -71,36 +74,40 @@ std::int64_t number(const std::string& text) {
 }
 
 // Splits off the first space-separated word of text.
-std::string firstWord(std::string& text) {
+std::string_view firstWord(std::string_view& text) {
     const std::size_t blank = text.find(' ');
-    std::string word = text.substr(0, blank);
-    text = blank == std::string::npos ? std::string() : text.substr(blank + 1);
+    const std::string_view word = text.substr(0, blank);
+    text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
     return word;
 }
 
 class session {
 public:
+    // The records would only be dropped after each line: the host makes its checks without them.
+    session() { host_.keepRecords = false; }
     ~session() {
         destroy();
         check();
     }
 
-    void run(const std::string& line) {
+    // One line of the script. The texts the component is handed are NUL-terminated copies in
+    // buffers of the session's own, which keep their room from one line to the next.
+    void run(std::string_view line) {
         if (line.empty()) {
             return;
         }
-        std::string argument = line.size() > 2 ? line.substr(2) : std::string();
+        std::string_view argument = line.size() > 2 ? line.substr(2) : std::string_view();
         switch (line[0]) {
         case 'a': {
-            const std::string word = firstWord(argument);
-            host_.setAnswer(word, argument);
+            const std::string_view word = firstWord(argument);
+            host_.setAnswer(std::string(word), std::string(argument));
             break;
         }
         case 'z':
-            host_.setAnswer(firstWord(argument), std::nullopt);
+            host_.setAnswer(std::string(firstWord(argument)), std::nullopt);
             break;
         case 'l': {
-            const std::string word = firstWord(argument);
+            const std::string_view word = firstWord(argument);
             const std::int64_t times = number(firstWord(argument));
             std::string answer;
             for (std::int64_t i = 0; i < times && !argument.empty() &&
@@ -108,7 +115,7 @@ public:
                  ++i) {
                 answer += argument;
             }
-            host_.setAnswer(word, answer);
+            host_.setAnswer(std::string(word), answer);
             break;
         }
         case 'p':
@@ -118,14 +125,16 @@ public:
             alarms_ = true;
             break;
         case 'b': {
-            const std::string panel = firstWord(argument);
-            const std::string id = firstWord(argument);
-            host_.button(component(), panel.c_str(), id.c_str(),
-                         argument == "~" ? nullptr : argument.c_str());
+            panel_ = firstWord(argument);
+            id_ = firstWord(argument);
+            text_ = argument;
+            host_.button(component(), panel_.c_str(), id_.c_str(),
+                         argument == "~" ? nullptr : text_.c_str());
             break;
         }
         case 'c':
-            host_.command(component(), argument.c_str());
+            text_ = argument;
+            host_.command(component(), text_.c_str());
             break;
         case 'n':
             host_.command(component(), nullptr);
@@ -144,7 +153,6 @@ public:
             break;
         }
         check();
-        host_.clearRecords(); // the breaches stay; the records would only grow
     }
 
 private:
@@ -160,7 +168,7 @@ private:
         return component_;
     }
 
-    void raw(std::string argument) {
+    void raw(std::string_view argument) {
         const int code = static_cast<int>(static_cast<std::uint32_t>(number(firstWord(argument))));
         const std::int64_t value = number(argument);
         switch (code) {
@@ -199,24 +207,26 @@ private:
     kova_client_callback* component_ = nullptr;
     std::string path_ = "panels";
     bool alarms_ = false;
+    std::string panel_;
+    std::string id_;
+    std::string text_;
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     kova_set_debug_output(readDiagnostic);
-    const std::string script(reinterpret_cast<const char*>(data), size);
+    const std::string_view script(reinterpret_cast<const char*>(data), size);
     session driver;
     std::size_t start = 0;
     while (start < script.size()) {
         std::size_t end = script.find('\n', start);
-        if (end == std::string::npos) {
+        if (end == std::string_view::npos) {
             end = script.size();
         }
         // A NUL ends a line's text the way it ends any C text the component sees.
-        std::string line = script.substr(start, end - start);
-        line = line.substr(0, line.find('\0'));
-        driver.run(line);
+        const std::string_view line = script.substr(start, end - start);
+        driver.run(line.substr(0, line.find('\0')));
         start = end + 1;
     }
     return 0;

@@ -12,7 +12,8 @@ constexpr unsigned largestCapacity = 1u << 30;
 } // namespace
 
 kova_answer_set::kova_answer_set()
-    : slots_(inline_), capacity_(inlineSlots), shift_(64 - 3), count_(0), inline_() {
+    : single_(nullptr), slots_(inline_), capacity_(inlineSlots), shift_(64 - 3), count_(0),
+      tableCount_(0), inline_() {
     static_assert(inlineSlots == 8, "shift_ starts at 64 minus log2 of inlineSlots");
 }
 
@@ -36,7 +37,7 @@ bool kova_answer_set::grow() {
     slots_ = slots;
     capacity_ = capacity;
     shift_ -= 1;
-    count_ = 0;
+    tableCount_ = 0;
     for (unsigned i = 0; i < oldCapacity; ++i) {
         if (old[i] != nullptr) {
             const unsigned mask = capacity_ - 1;
@@ -45,7 +46,7 @@ bool kova_answer_set::grow() {
                 j = (j + 1) & mask;
             }
             slots_[j] = old[i];
-            ++count_;
+            ++tableCount_;
         }
     }
     if (old != inline_) {

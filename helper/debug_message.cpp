@@ -2,6 +2,8 @@
 #include "debug_output.h"
 #include "kova_script_helper.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr int markerCount = 9;
@@ -12,6 +14,20 @@ int markerAt(const char* text) {
         return text[1] - '0';
     }
     return 0;
+}
+
+// Appends the n bytes at text to message: a diagnostic is mostly the format's own words, which
+// go in runs rather than a character at a time.
+void appendRun(kova_string& message, const char* text, std::size_t n) {
+    char chunk[128];
+    while (n > 0) {
+        const std::size_t part = n < sizeof chunk - 1 ? n : sizeof chunk - 1;
+        std::memcpy(chunk, text, part);
+        chunk[part] = '\0';
+        message += chunk;
+        text += part;
+        n -= part;
+    }
 }
 
 } // namespace
@@ -36,7 +52,7 @@ void kova_script_helper::debugMessage(const kova_string& format, const kova_stri
     // Which marker numbers occur, then the argument each one takes: the n-th lowest number
     // present takes the n-th argument.
     bool present[markerCount + 1] = {};
-    for (const char* p = text; *p != '\0'; ++p) {
+    for (const char* p = std::strchr(text, '%'); p != nullptr; p = std::strchr(p + 1, '%')) {
         present[markerAt(p)] = true;
     }
     const kova_string* argumentFor[markerCount + 1] = {};
@@ -48,16 +64,21 @@ void kova_script_helper::debugMessage(const kova_string& format, const kova_stri
         }
     }
 
+    // The text between markers goes in as it stands; each marker takes its argument.
     kova_string message;
-    for (const char* p = text; *p != '\0'; ++p) {
+    const char* run = text;
+    for (const char* p = std::strchr(text, '%'); p != nullptr; p = std::strchr(p, '%')) {
         const int number = markerAt(p);
         if (number == 0) {
-            message += *p;
-        } else {
-            message += *argumentFor[number];
-            ++p; // past the digit
+            ++p;
+            continue;
         }
+        appendRun(message, run, static_cast<std::size_t>(p - run));
+        message += *argumentFor[number];
+        p += 2; // past the digit
+        run = p;
     }
+    appendRun(message, run, std::strlen(run));
     // A failed format or argument, or memory running out part-way, leaves a diagnostic that
     // says something else: nothing is written then.
     if (!format.failed() && !message.failed()) {

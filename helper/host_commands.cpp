@@ -1,8 +1,9 @@
 // kova_script_helper: the command texts sent to the host, and the reading of its answers.
 //
 // Text arguments go into the command texts unchanged: the host's command language has no
-// escapes. They are joined by appending rather than through arg(), so that a marker such as %2
-// inside an argument stays as it is.
+// escapes. Each text is built once, in place, by kova_string::join rather than through arg(),
+// so that a marker such as %2 inside an argument stays as it is; every one of them fits inside
+// the string object, so building one takes no heap memory.
 //
 // The answers to SD, XI and TG are copied or read and then handed back at once with code 5;
 // the answers to every other command belong to the host and are never handed back.
@@ -31,17 +32,15 @@ bool setWholeText(kova_string& out, const kova_string& text) {
     return true;
 }
 
+// A piece of a command text that is there only when wanted.
+kova_text_piece onlyIf(bool wanted, const kova_text_piece& piece) {
+    return wanted ? piece : kova_text_piece("");
+}
+
 // True unless text is the empty text. A failed text that reads empty (a path or an argument
 // that could not be copied) is not the empty text: appending it marks the command failed.
 bool isGiven(const kova_string& text) {
     return text.length() != 0 || text.failed();
-}
-
-// Appends a space and then word between single quotes, as it stands.
-void appendQuoted(kova_string& text, const kova_string& word) {
-    text += " '";
-    text += word;
-    text += '\'';
 }
 
 } // namespace
@@ -74,18 +73,11 @@ bool kova_script_helper::showPanel(const kova_string& panel, const kova_string& 
     if (host == nullptr) {
         return true;
     }
-    kova_string text("PS");
-    appendQuoted(text, panel);
-    text += " '";
-    if (isGiven(panelPath)) {
-        text += panelPath;
-        text += '/';
-    }
-    text += file;
-    text += '\'';
-    if (isGiven(extra)) {
-        appendQuoted(text, extra);
-    }
+    const bool withPath = isGiven(panelPath);
+    const bool withExtra = isGiven(extra);
+    kova_string text = kova_string::join({"PS '", panel, "' '", onlyIf(withPath, panelPath),
+                                          onlyIf(withPath, "/"), file, "'", onlyIf(withExtra, " '"),
+                                          onlyIf(withExtra, extra), onlyIf(withExtra, "'")});
     return send(text) != nullptr;
 }
 
@@ -95,13 +87,8 @@ void kova_script_helper::textSet(const kova_string& name, const kova_string& val
     if (host == nullptr) {
         return;
     }
-    kova_string text("TP '");
-    text += name;
-    text += '=';
-    text += value;
-    text += '\'';
-    appendQuoted(text, panel);
-    appendQuoted(text, control);
+    kova_string text =
+        kova_string::join({"TP '", name, "=", value, "' '", panel, "' '", control, "'"});
     send(text);
 }
 
@@ -113,10 +100,7 @@ void kova_script_helper::textGet(const kova_string& name, const kova_string& pan
         out = "";
         return;
     }
-    kova_string text("TG");
-    appendQuoted(text, panel);
-    appendQuoted(text, control);
-    appendQuoted(text, name);
+    kova_string text = kova_string::join({"TG '", panel, "' '", control, "' '", name, "'"});
     char* answer = send(text);
     if (answer == nullptr) {
         out = "";
@@ -160,8 +144,7 @@ bool kova_script_helper::lookupDevice(kova_string name, int* device, int* index)
     if (host == nullptr) {
         return false;
     }
-    kova_string text("SD");
-    appendQuoted(text, name);
+    kova_string text = kova_string::join({"SD '", name, "'"});
     char* answer = send(text);
     if (answer == nullptr) {
         return false;
@@ -190,9 +173,7 @@ kova_stringlist kova_script_helper::listIds(const kova_string& panel, const kova
     if (host == nullptr) {
         return kova_stringlist();
     }
-    kova_string text("XI");
-    appendQuoted(text, panel);
-    appendQuoted(text, match);
+    kova_string text = kova_string::join({"XI '", panel, "' '", match, "'"});
     char* answer = send(text);
     if (answer == nullptr) {
         return kova_stringlist();

@@ -36,26 +36,35 @@ char* kova_script_helper::callback(void* data, int code) {
     if (closing_ && code != kova_host_release) {
         return nullptr; // a host calling back while it answers AS: the hooks are gone
     }
+    // The frequent codes first, each with a test of its own: a table of jumps would cost an
+    // indirect jump on every call.
+    if (code == kova_host_button) {
+        buttonEvent event(static_cast<const buttonRecord*>(data));
+        if (alarmActions) {
+            onAlarmButton(&event);
+        } else {
+            onButton(&event);
+        }
+        return nullptr;
+    }
+    if (code == kova_host_command) {
+        return onCommandText(static_cast<const char*>(data));
+    }
+    if (code == kova_host_release) {
+        releaseAnswer(data);
+        return nullptr;
+    }
+    if (code == kova_host_timer) {
+        // The host carries the 32-bit id in the pointer itself.
+        onTimer(static_cast<int>(reinterpret_cast<std::intptr_t>(data)));
+        return nullptr;
+    }
     switch (code) {
     case kova_host_event1: {
         hostEventRef event(data);
         (void)onHostEvent1(&event);
         return nullptr;
     }
-    case kova_host_button: {
-        buttonEvent event(static_cast<const buttonRecord*>(data));
-        onButtonEvent(&event);
-        return nullptr;
-    }
-    case kova_host_command:
-        return onCommandText(static_cast<const char*>(data));
-    case kova_host_timer:
-        // The host carries the 32-bit id in the pointer itself.
-        onTimer(static_cast<int>(reinterpret_cast<std::intptr_t>(data)));
-        return nullptr;
-    case kova_host_release:
-        releaseAnswer(data);
-        return nullptr;
     case kova_host_event6: {
         hostEventRef event(data);
         onHostEvent6(&event);
@@ -71,11 +80,7 @@ char* kova_script_helper::callback(void* data, int code) {
     }
 }
 
-void kova_script_helper::onButtonEvent(buttonEvent* event) {
-    if (!alarmActions) {
-        onButton(event);
-        return;
-    }
+void kova_script_helper::onAlarmButton(buttonEvent* event) {
     const kova_string id = event->id();
     const kova_string command = event->command();
     if (id.failed() || command.failed()) {

@@ -4,10 +4,13 @@
 #include "owned_text.h"
 
 #include <cstdlib>
+#include <cstring>
 
 parsedMessage::parsedMessage(const char* text)
     : command(kova_empty_text), value(kova_empty_text), subCount(0), hasValue(false),
       buffer(nullptr) {
+    // Unrolled, so that the stores go out two or four at a time.
+#pragma GCC unroll 32
     for (const char*& field : sub) {
         field = kova_empty_text;
     }
@@ -18,21 +21,23 @@ parsedMessage::parsedMessage(const char* text)
     }
 
     // Each '.' and the first '=' end the text before them. The scan stops at the '=' or once
-    // all sub-fields are taken, so further dots and '=' stay in the last field unchanged.
-    for (std::size_t i = 0; i < length && subCount < maxSubFields; ++i) {
-        if (buffer[i] == '.') {
-            buffer[i] = '\0';
-            sub[subCount] = buffer + i + 1;
-            ++subCount;
-        } else if (buffer[i] == '=') {
-            buffer[i] = '\0';
+    // all sub-fields are taken, so further dots and '=' stay in the last field unchanged. The
+    // copy's NUL ends the scan too.
+    command = buffer;
+    for (char* p = buffer + std::strcspn(buffer, ".="); *p != '\0';
+         p += 1 + std::strcspn(p + 1, ".=")) {
+        const bool equals = *p == '=';
+        *p = '\0';
+        if (equals) {
             hasValue = true;
-            value = buffer + i + 1;
+            value = p + 1;
+            break;
+        }
+        sub[subCount] = p + 1;
+        if (++subCount == maxSubFields) {
             break;
         }
     }
-    // The command is always the text before the first '.' or '=' (or the whole text).
-    command = buffer;
 }
 
 parsedMessage::~parsedMessage() {

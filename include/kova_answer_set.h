@@ -5,9 +5,11 @@
 // pointer is only ever compared, never read through, so a pointer the host made up costs
 // nothing but a look-up.
 //
-// An open-addressing table of pointers, at most half full, whose first few slots live inside
-// the object: a host that holds a few answers at a time costs no allocation at all, and a table
-// that had to grow keeps its size, so the steady state allocates nothing. Adding, taking out and
+// One answer is held in a slot of its own: a host that hands each answer back before it asks for
+// the next, as hosts do, costs a compare and a store each way. Any further answers go into an
+// open-addressing table of pointers, at most half full, whose first few slots live inside the
+// object: a host that holds a few answers at a time costs no allocation at all, and a table that
+// had to grow keeps its size, so the steady state allocates nothing. Adding, taking out and
 // looking up cost constant time on average however many answers are held.
 #pragma once
 
@@ -34,10 +36,15 @@ private:
     unsigned home(const void* answer) const;
     bool grow();
 
+    bool addToTable(char* answer);
+    bool removeFromTable(const void* answer);
+
+    char* single_;      // one answer held outside the table, or null
     char** slots_;      // inline_ or a heap table of capacity_ entries; null marks a free slot
     unsigned capacity_; // a power of two
     unsigned shift_;    // 64 minus the base-2 logarithm of capacity_, for home()
-    unsigned count_;
+    unsigned count_;    // answers held, single_ included
+    unsigned tableCount_;
     char* inline_[inlineSlots];
 };
 
@@ -51,7 +58,36 @@ inline unsigned kova_answer_set::home(const void* answer) const {
 }
 
 inline bool kova_answer_set::add(char* answer) {
-    if ((count_ + 1) * 2 > capacity_ && !grow()) {
+    if (single_ == nullptr) {
+        single_ = answer;
+        ++count_;
+        return true;
+    }
+    if (!addToTable(answer)) {
+        return false;
+    }
+    ++count_;
+    return true;
+}
+
+inline bool kova_answer_set::remove(const void* answer) {
+    if (answer == nullptr) {
+        return false;
+    }
+    if (answer == single_) {
+        single_ = nullptr;
+        --count_;
+        return true;
+    }
+    if (!removeFromTable(answer)) {
+        return false;
+    }
+    --count_;
+    return true;
+}
+
+inline bool kova_answer_set::addToTable(char* answer) {
+    if ((tableCount_ + 1) * 2 > capacity_ && !grow()) {
         return false;
     }
     const unsigned mask = capacity_ - 1;
@@ -60,12 +96,12 @@ inline bool kova_answer_set::add(char* answer) {
         i = (i + 1) & mask;
     }
     slots_[i] = answer;
-    ++count_;
+    ++tableCount_;
     return true;
 }
 
-inline bool kova_answer_set::remove(const void* answer) {
-    if (answer == nullptr || count_ == 0) {
+inline bool kova_answer_set::removeFromTable(const void* answer) {
+    if (tableCount_ == 0) {
         return false;
     }
     const unsigned mask = capacity_ - 1;
@@ -89,6 +125,6 @@ inline bool kova_answer_set::remove(const void* answer) {
         }
     }
     slots_[hole] = nullptr;
-    --count_;
+    --tableCount_;
     return true;
 }

@@ -123,7 +123,8 @@ private:
     char* send(kova_string& text);
     // Hands an answer back to the host with code 5.
     void handBack(char* answer);
-    void onButtonEvent(buttonEvent* event);
+    // Code 2 with alarmActions on: the ActionAll and AckAll buttons, or onButton.
+    void onAlarmButton(buttonEvent* event);
     char* onCommandText(const char* text);
     // Code 5: frees answer if it is one handed out and not yet back, else leaves it alone.
     void releaseAnswer(void* answer);

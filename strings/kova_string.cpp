@@ -7,6 +7,7 @@
 #include "kova_string.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -33,27 +34,27 @@ bool isDigit(char c) {
 // arithmetic is done on the magnitude in unsigned form and checked before each step, so it
 // never overflows, however many digits follow.
 int readDigits(const char* text, bool negative) {
-    const unsigned limit = negative ? 2147483648u : 2147483647u;
+    // Up to 9 digits cannot overflow: the common case takes no check per digit.
     unsigned magnitude = 0;
-    bool saturated = false;
-    for (; isDigit(*text); ++text) {
-        const unsigned digit = static_cast<unsigned>(*text - '0');
-        if (saturated || magnitude > (limit - digit) / 10) {
-            saturated = true;
-            continue;
-        }
-        magnitude = magnitude * 10 + digit;
+    int n = 0;
+    for (; n < 9 && isDigit(text[n]); ++n) {
+        magnitude = magnitude * 10 + static_cast<unsigned>(text[n] - '0');
     }
-    if (saturated) {
+    if (!isDigit(text[n])) {
+        return negative ? static_cast<int>(0u - magnitude) : static_cast<int>(magnitude);
+    }
+    // Past the limit the value saturates: it stops growing, so it never overflows.
+    const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
+    std::uint64_t wide = magnitude;
+    for (text += n; isDigit(*text); ++text) {
+        if (wide <= limit) {
+            wide = wide * 10 + static_cast<unsigned>(*text - '0');
+        }
+    }
+    if (wide > limit) {
         return negative ? INT_MIN : INT_MAX;
     }
-    if (!negative) {
-        return static_cast<int>(magnitude);
-    }
-    if (magnitude == 2147483648u) {
-        return INT_MIN;
-    }
-    return -static_cast<int>(magnitude);
+    return negative ? static_cast<int>(0u - static_cast<unsigned>(wide)) : static_cast<int>(wide);
 }
 
 // Writes the digits of magnitude in base (2 to 36) so that they end just before end; returns
@@ -84,33 +85,43 @@ kova_string::kova_string() : data_(inline_), length_(0), capacity_(inlineCapacit
     inline_[0] = '\0';
 }
 
-kova_string::kova_string(const char* text)
-    : data_(inline_), length_(0), capacity_(inlineCapacity), failed_(false) {
-    if (text == nullptr) {
-        inline_[0] = '\0';
+// Without a call up to the size of the inline buffer: most texts here are a few bytes long
+// (quotes, command words, ids, short answers), where a call of memcpy would cost more than the
+// copy.
+inline __attribute__((always_inline)) void kova_string::copyBytes(char* out, const char* in,
+                                                                  std::size_t n) {
+    if (n == 0) {
         return;
     }
-    // Short texts (ids, command words, short answers) are copied straight into the object while
-    // they are measured; only a longer one takes the general path.
-    unsigned n = 0;
-    while (n <= inlineCapacity) {
-        inline_[n] = text[n];
-        if (text[n] == '\0') {
-            length_ = n;
-            return;
-        }
-        ++n;
+    if (n <= inlineCapacity + 1) {
+        copyInline(out, in, static_cast<unsigned>(n));
+    } else {
+        std::memcpy(out, in, n);
     }
-    inline_[0] = '\0';
-    assign(text, static_cast<unsigned>(std::strlen(text)));
 }
 
-kova_string::kova_string(const kova_string& other) : kova_string() {
-    failed_ = other.failed_;
+void kova_string::assignLong(const char* text, std::size_t length) {
+    if (length >= UINT_MAX) {
+        failed_ = true;
+        return;
+    }
+    assign(text, static_cast<unsigned>(length));
+}
+
+kova_string::kova_string(const kova_string& other)
+    : data_(inline_), length_(0), capacity_(inlineCapacity), failed_(other.failed_) {
+    if (other.length_ <= inlineCapacity) {
+        copyInline(inline_, other.data_, other.length_ + 1);
+        length_ = other.length_;
+        return;
+    }
+    inline_[0] = '\0';
     assign(other.data_, other.length_);
 }
 
-kova_string::kova_string(kova_string&& other) noexcept : kova_string() {
+kova_string::kova_string(kova_string&& other) noexcept
+    : data_(inline_), length_(0), capacity_(inlineCapacity), failed_(false) {
+    inline_[0] = '\0';
     take(other);
 }
 
@@ -149,18 +160,15 @@ kova_string::kova_string(int value, char fill, unsigned width, int base) : kova_
     data_[length_] = '\0';
 }
 
-kova_string::~kova_string() {
-    release();
-}
-
 kova_string& kova_string::operator=(const char* text) {
     // A whole new text: the string is failed afterwards only if this one cannot be held.
     failed_ = false;
-    if (text == nullptr) {
-        assign("", 0);
-    } else {
-        assign(text, static_cast<unsigned>(std::strlen(text)));
+    const std::size_t length = text == nullptr ? 0 : std::strlen(text);
+    if (length >= UINT_MAX) {
+        failed_ = true;
+        return *this;
     }
+    assign(text == nullptr ? "" : text, static_cast<unsigned>(length));
     return *this;
 }
 
@@ -187,13 +195,17 @@ kova_string& kova_string::operator+=(const kova_string& other) {
 
 kova_string& kova_string::operator+=(const char* text) {
     if (text != nullptr) {
-        append(text, static_cast<unsigned>(std::strlen(text)));
+        const std::size_t length = std::strlen(text);
+        if (length >= UINT_MAX) {
+            failed_ = true;
+            return *this;
+        }
+        append(text, static_cast<unsigned>(length));
     }
     return *this;
 }
 
-kova_string& kova_string::operator+=(char c) {
-    // A NUL would end the text early, so it adds nothing.
+kova_string& kova_string::appendChar(char c) {
     if (c != '\0') {
         append(&c, 1);
     }
@@ -219,25 +231,12 @@ int kova_string::readInt(const char* text) {
     return readDigits(text, negative);
 }
 
-int kova_string::firstInt() const {
-    for (unsigned i = 0; i < length_; ++i) {
-        if (isDigit(data_[i])) {
-            return readDigits(data_ + i, i > 0 && data_[i - 1] == '-');
-        }
-    }
-    return 0;
+int kova_string::readDigitsAt(const char* p) const {
+    return readDigits(p, p != data_ && p[-1] == '-');
 }
 
 bool kova_string::startsWith(const kova_string& prefix) const {
     return prefix.length_ <= length_ && std::memcmp(data_, prefix.data_, prefix.length_) == 0;
-}
-
-bool kova_string::startsWith(const char* prefix) const {
-    if (prefix == nullptr) {
-        return true;
-    }
-    const std::size_t length = std::strlen(prefix);
-    return length <= length_ && std::memcmp(data_, prefix, length) == 0;
 }
 
 kova_string kova_string::arg(const kova_string& replacement) const {
@@ -316,11 +315,7 @@ bool kova_string::operator==(const kova_string& other) const {
     return length_ == other.length_ && std::memcmp(data_, other.data_, length_) == 0;
 }
 
-bool kova_string::operator==(const char* text) const {
-    return std::strcmp(data_, text == nullptr ? "" : text) == 0;
-}
-
-bool kova_string::operator==(int number) const {
+bool kova_string::equalsNumber(int number) const {
     char digits[maxNumberText];
     char* const end = digits + sizeof digits;
     char* first = writeDigits(magnitudeOf(number), 10, end);
@@ -360,7 +355,10 @@ void kova_string::assign(const char* text, unsigned length) {
 
 void kova_string::take(kova_string& other) {
     failed_ = other.failed_;
-    if (other.data_ == other.inline_) {
+    if (other.data_ == other.inline_ && data_ == inline_) {
+        copyInline(inline_, other.inline_, other.length_ + 1); // two objects: no overlap
+        length_ = other.length_;
+    } else if (other.data_ == other.inline_) {
         // A short text is copied (it always fits); a heap block of our own stays for later use.
         assign(other.data_, other.length_);
     } else {
@@ -377,7 +375,12 @@ void kova_string::take(kova_string& other) {
 }
 
 void kova_string::append(const char* text, unsigned length) {
-    if (length == 0) {
+    if (length <= capacity_ - length_) {
+        // Room enough: nothing moves. A text from our own buffer lies before the end of our
+        // text, where the copy goes, so the two never overlap.
+        copyBytes(data_ + length_, text, length);
+        length_ += length;
+        data_[length_] = '\0';
         return;
     }
     if (length > UINT_MAX - 1 - length_) {
@@ -433,6 +436,22 @@ bool kova_string::reserve(unsigned length) {
     return true;
 }
 
+bool kova_string::reserveExactly(unsigned length) {
+    // Only for a string that holds nothing yet: a text that is built once needs no room to grow.
+    if (length <= capacity_) {
+        return true;
+    }
+    char* block = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+    if (block == nullptr) {
+        return false;
+    }
+    block[0] = '\0';
+    release();
+    data_ = block;
+    capacity_ = length;
+    return true;
+}
+
 void kova_string::release() {
     if (data_ != inline_) {
         std::free(data_);
@@ -443,20 +462,66 @@ void kova_string::release() {
     inline_[0] = '\0';
 }
 
-kova_string operator+(const kova_string& left, const kova_string& right) {
-    kova_string result(left);
-    result += right;
+kova_string kova_string::join(std::initializer_list<kova_text_piece> pieces) {
+    // Measured first; while the whole fits inside the object, as every command text does, each
+    // piece is copied with the NUL that ends it, which the next piece overwrites, so that no
+    // piece needs a test of its own. A longer text goes into one block of exactly its size.
+    unsigned long long total = 0;
+    bool failed = false;
+    for (const kova_text_piece& piece : pieces) {
+        total += piece.length;
+        failed |= piece.failed;
+    }
+    kova_string result;
+    if (total > inlineCapacity) {
+        result.joinLong(pieces);
+        return result;
+    }
+    char* out = result.inline_;
+    for (const kova_text_piece& piece : pieces) {
+        copyInline(out, piece.text, piece.length + 1);
+        out += piece.length;
+    }
+    result.length_ = static_cast<unsigned>(total);
+    result.failed_ = failed;
     return result;
+}
+
+void kova_string::joinLong(std::initializer_list<kova_text_piece> pieces) {
+    unsigned long long total = 0;
+    bool failed = false;
+    for (const kova_text_piece& piece : pieces) {
+        total += piece.length;
+        failed |= piece.failed;
+    }
+    inline_[0] = '\0';
+    if (total >= UINT_MAX || !reserveExactly(static_cast<unsigned>(total))) {
+        failed_ = true;
+        return;
+    }
+    char* out = data_;
+    for (const kova_text_piece& piece : pieces) {
+        copyBytes(out, piece.text, piece.length);
+        out += piece.length;
+    }
+    *out = '\0';
+    length_ = static_cast<unsigned>(total);
+    failed_ = failed;
+}
+
+kova_string operator+(const kova_string& left, const kova_string& right) {
+    return kova_string::join({left, right});
 }
 
 kova_string operator+(const kova_string& left, const char* right) {
-    kova_string result(left);
-    result += right;
-    return result;
+    return kova_string::join({left, right});
 }
 
 kova_string operator+(const char* left, const kova_string& right) {
-    kova_string result(left);
-    result += right;
-    return result;
+    return kova_string::join({left, right});
 }
+
+void kova_string::vtableAnchor() const {}
+
+// The size the header's list of choices states: one 64-byte line in the 32-bit Windows build.
+static_assert(sizeof(kova_string) == (sizeof(void*) == 4 ? 64 : 72), "kova_string's size");

@@ -1,4 +1,5 @@
-// Export and import of the string library's symbols: the one place that knows how.
+// Export and import of the string library's symbols, and the compiler attributes its header
+// uses: the one place that knows how.
 //
 // The string library is its own shared library (libkova_string.so, kova_string.dll). It is built
 // with KOVA_STRING_BUILDING defined, which exports its classes; every other module imports them.
@@ -12,4 +13,12 @@
 #endif
 #else
 #define KOVA_STRING_API __attribute__((visibility("default")))
+#endif
+
+// A function that a coverage-guided fuzzer build (clang's -fsanitize=fuzzer) leaves without
+// coverage and comparison tracing: for copies whose tests only choose the width of their loads.
+#if defined(__clang__)
+#define KOVA_STRING_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define KOVA_STRING_NO_COVERAGE
 #endif

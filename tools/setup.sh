@@ -4,6 +4,7 @@
 #                           writes the release's zips again)
 #   tools/setup.sh win32    also the MinGW-w64 cross compiler, 32-bit Wine, clang and lld
 #   tools/setup.sh fuzz     also clang with its sanitizer and libFuzzer runtimes, and valgrind
+#   tools/setup.sh coverage also gcovr (tools/coverage.sh)
 # The words can be combined: tools/setup.sh win32 fuzz
 #
 # It prints one line. What apt-get says goes to build/setup.log; when an installation fails, the
@@ -20,7 +21,6 @@ have ninja || need+=(ninja-build)
 have g++ || need+=(g++)
 have python3 || need+=(python3)
 [ -f /usr/lib/x86_64-linux-gnu/cmake/GTest/GTestConfig.cmake ] || need+=(libgtest-dev libgmock-dev)
-[ -f /usr/lib/x86_64-linux-gnu/cmake/benchmark/benchmarkConfig.cmake ] || need+=(libbenchmark-dev)
 
 win32=0
 for word in "$@"; do
@@ -35,13 +35,16 @@ for word in "$@"; do
         have lld-link || need+=(lld)
         have llvm-dlltool || need+=(llvm)
         ;;
+    coverage)
+        have gcovr || need+=(gcovr)
+        ;;
     fuzz)
         have clang++ || need+=(clang)
         installed libclang-rt-14-dev || need+=(libclang-rt-14-dev)
         have valgrind || need+=(valgrind)
         ;;
     *)
-        echo "setup.sh: unknown word $word (expected win32 or fuzz)" >&2
+        echo "setup.sh: unknown word $word (expected win32, fuzz or coverage)" >&2
         exit 2
         ;;
     esac

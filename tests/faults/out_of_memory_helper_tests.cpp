@@ -15,10 +15,12 @@
 namespace {
 
 const char* const longText = "a text too long to live inside the string object";
+// A panel path that needs a heap block of its own.
+const char* const longPath = "panels/of/the/studio/in/the/north/building/on/floor/two";
 
 class out_of_memory_helper : public ::testing::Test {
 protected:
-    void SetUp() override { recreate("panels/of/the/studio"); }
+    void SetUp() override { recreate(longPath); }
     void TearDown() override {
         failing_allocator::reset();
         host.destroy(component);
@@ -59,7 +61,8 @@ std::function<std::string(test_component&)> textGetOf(const char* name) {
 
 TEST_F(out_of_memory_helper, EachOperationGivesItsNoAnswerResultWhenItRunsOutOfMemory) {
     host.setAnswer("PS", std::string("ok"));
-    host.setAnswer("TG", std::string("value=a value long enough for the heap"));
+    host.setAnswer("TG",
+                   std::string("value=a value long enough for the heap, past the inline room"));
     host.setAnswer("SD", std::string("12 3"));
     host.setAnswer("XI", std::string("alm_first_control,alm_second_control"));
     struct operation_case {
@@ -128,7 +131,7 @@ TEST_F(out_of_memory_helper, EachOperationGivesItsNoAnswerResultWhenItRunsOutOfM
 }
 
 TEST_F(out_of_memory_helper, APathThatCouldNotBeCopiedShowsNoPanel) {
-    runFailing(1, [&] { recreate("panels/of/the/studio"); });
+    runFailing(1, [&] { recreate(longPath); });
     host.setAnswer("PS", std::string("ok"));
     host.clearRecords();
     bool shown = true;
@@ -149,7 +152,8 @@ TEST_F(out_of_memory_helper, AnAlarmStateThatCouldNotBeCopiedTouchesNoControl) {
 }
 
 TEST_F(out_of_memory_helper, ADiagnosticIsWrittenWholeOrNotAtAll) {
-    host.setAnswer("TG", std::string("other=a value long enough for the heap"));
+    host.setAnswer("TG",
+                   std::string("other=a value long enough for the heap, past the inline room"));
     const auto read = [&](unsigned long failing) {
         const debug_capture capture;
         runFailing(failing, [&] {
@@ -171,7 +175,10 @@ TEST_F(out_of_memory_helper, ADiagnosticIsWrittenWholeOrNotAtAll) {
 TEST_F(out_of_memory_helper, AButtonWhoseIdCannotBeReadIsLeftAloneByTheAlarmActions) {
     component->setAlarmActions(true);
     host.setAnswer("XI", std::string("alm_1"));
-    runFailing(1, [&] { host.button(component, "1", "a control id too long to fit inside", ""); });
+    runFailing(1, [&] {
+        host.button(component, "1", "a control id too long to fit inside the string object itself",
+                    "");
+    });
     EXPECT_EQ(failing_allocator::failed(), 1u);
     EXPECT_TRUE(component->calls.empty());
     EXPECT_TRUE(host.commands().empty());
@@ -194,9 +201,10 @@ TEST_F(out_of_memory_helper, AFailedHookAnswerReachesTheHostAsNull) {
 
 TEST_F(out_of_memory_helper, AnAnswerThatCannotBeKeptTrackOfIsNotHandedOut) {
     component->setCommandAnswer("answer");
-    // The first answers fit the room inside the helper; the next one has to grow it.
+    // The first answers fit the room inside the helper (a slot of its own and four of the
+    // table's eight); the next one has to grow the table.
     std::vector<char*> held;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         held.push_back(host.send(component, const_cast<char*>("return=x"), 3));
         ASSERT_NE(held.back(), nullptr);
     }

@@ -27,7 +27,8 @@ namespace {
 
 load_kova_client_script_fn corvaneFactory() {
     std::string error;
-    const load_kova_client_script_fn factory = kova_load_component_module(KOVA_COMPONENT_PATH, error);
+    const load_kova_client_script_fn factory =
+        kova_load_component_module(KOVA_COMPONENT_PATH, error);
     EXPECT_NE(factory, nullptr) << error;
     return factory;
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,7 +60,11 @@ TEST(DebugMessage, MatchesNineArgCallsOnPlainArguments) {
         "",          "no markers", "%1 %2 %3",  "%3 %1 %2",    "%2 %5",
         "%1%1 %9%9", "%9",         "100% %0 %", "%%1 %10 %1%", "%1%2%3%4%5%6%7%8%9",
     };
-    for (const char* format : formats) {
+    // The format's own text goes in by runs: runs longer than any one piece it is copied in.
+    const std::string longRuns = std::string(300, 'r') + "%2" + std::string(129, 's') + "%1";
+    std::vector<const char*> all(std::begin(formats), std::end(formats));
+    all.push_back(longRuns.c_str());
+    for (const char* format : all) {
         SCOPED_TRACE(std::string("format: ") + format);
         kova_string expected = format;
         for (const kova_string& a : args) {

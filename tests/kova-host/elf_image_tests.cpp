@@ -48,7 +48,7 @@ TEST(ElfImage, ReadsWhatTheModuleNeedsAndExports) {
     EXPECT_TRUE(contains(image.needed, "libkova_string.so"));
     EXPECT_EQ(image.runpath, "$ORIGIN");
     EXPECT_EQ(image.exports, std::vector<std::string>{"load_kova_client_script"});
-    EXPECT_TRUE(contains(image.undefined, "_ZN11kova_stringC1EPKc"));
+    EXPECT_TRUE(contains(image.undefined, "_ZN11kova_string7readIntEPKc"));
     EXPECT_FALSE(contains(image.undefined, "load_kova_client_script"));
 }
 

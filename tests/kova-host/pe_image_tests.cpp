@@ -59,8 +59,9 @@ TEST(PeImage, ReadsImportsExportsVersionAndManifest) {
 
     const pe_import* strings = importOf(image, "kova_string.dll");
     ASSERT_NE(strings, nullptr);
-    EXPECT_NE(std::find(strings->names.begin(), strings->names.end(), "_ZN11kova_stringC1EPKc"),
-              strings->names.end());
+    EXPECT_NE(
+        std::find(strings->names.begin(), strings->names.end(), "_ZN11kova_string7readIntEPKc"),
+        strings->names.end());
     EXPECT_NE(importOf(image, "KERNEL32.dll"), nullptr);
 
     version_resource version;

@@ -49,10 +49,9 @@ TEST(KovaStringFailure, AnOperationThatRunsOutOfMemoryFailsAndKeepsTheOldText) {
     const operation_case cases[] = {
         {"construct", [] { return madeFailing([] { return kova_string(longText); }); }, ""},
         {"copy", [&] { return madeFailing([&] { return kova_string(source); }); }, ""},
-        {"join", [] { return madeFailing([] { return kova_string("left ") + longText; }); },
-         "left "},
+        {"join", [] { return madeFailing([] { return kova_string("left ") + longText; }); }, ""},
         {"arg", [&] { return madeFailing([&] { return kova_string("%1!").arg(source); }); }, ""},
-        {"number", [] { return madeFailing([] { return kova_string(7, '0', 40, 10); }); }, ""},
+        {"number", [] { return madeFailing([] { return kova_string(7, '0', 60, 10); }); }, ""},
         {"assign a text",
          [] {
              kova_string s("kept");
@@ -128,6 +127,7 @@ TEST(KovaStringFailure, TheMarkTravelsWithEveryCopyAndJoinWithoutAnyAllocation) 
         {"string + text", bad + "x"},
         {"text + string", "x" + bad},
         {"string + string", good + bad},
+        {"join with a failed piece", kova_string::join({"x", good, bad, "y"})},
         {"arg of a failed text", kova_string(bad).arg(good)},
         {"arg with a failed replacement", kova_string("%1").arg(bad)},
         {"arg without a marker", kova_string("none").arg(bad)},

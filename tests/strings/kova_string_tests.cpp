@@ -17,6 +17,10 @@ std::string text(const kova_string& s) {
     return std::string(s.c_str(), s.length());
 }
 
+// The longest text that lives inside the object, and the shortest that does not.
+const std::string inlineRoom(kova_string::inlineCapacity, 'i');
+const std::string pastInlineRoom(kova_string::inlineCapacity + 1, 'h');
+
 // ---- Reading numbers -------------------------------------------------------------------------
 
 struct NumberCase {
@@ -283,8 +287,13 @@ TEST(KovaStringNull, ANullTextReadsAsEmpty) {
 
 TEST(KovaStringConcat, OperatorsJoinInOrder) {
     const kova_string a("12345678");
-    const kova_string b("abcdefgh"); // together 16 bytes: the result leaves the inline room
+    const kova_string b("abcdefgh");
     EXPECT_EQ(text(a + b), "12345678abcdefgh");
+    // Together one byte more than the inline room: the result needs a block of its own.
+    const kova_string half(inlineRoom.substr(0, kova_string::inlineCapacity / 2).c_str());
+    const kova_string rest(pastInlineRoom.substr(half.length()).c_str());
+    EXPECT_EQ(text(half + rest), text(half) + text(rest));
+    EXPECT_EQ((half + rest).length(), kova_string::inlineCapacity + 1);
     EXPECT_EQ(text(a + "xy"), "12345678xy");
     EXPECT_EQ(text("xy" + b), "xyabcdefgh");
     EXPECT_EQ(text(kova_string() + kova_string()), "");
@@ -296,6 +305,18 @@ TEST(KovaStringConcat, OperatorsJoinInOrder) {
     s += '\0'; // would cut the text short: adds nothing
     EXPECT_EQ(text(s), "12345678-z");
     EXPECT_EQ(s.length(), 10u);
+}
+
+TEST(KovaStringConcat, JoinPutsStringsAndTextsTogetherInOrder) {
+    const kova_string name("myParam");
+    const kova_string empty;
+    EXPECT_EQ(text(kova_string::join({"TP '", name, "=", empty, "' '", nullptr, "'"})),
+              "TP 'myParam=' ''");
+    EXPECT_EQ(text(kova_string::join({})), "");
+    const kova_string joined =
+        kova_string::join({inlineRoom.c_str(), name, pastInlineRoom.c_str()});
+    EXPECT_EQ(text(joined), inlineRoom + "myParam" + pastInlineRoom);
+    EXPECT_FALSE(joined.failed());
 }
 
 TEST(KovaStringConcat, ManySmallAppendsBuildTheWholeText) {
@@ -311,7 +332,8 @@ TEST(KovaStringConcat, ManySmallAppendsBuildTheWholeText) {
 
 TEST(KovaStringSelf, SelfAppendAndSelfAssignAreSafe) {
     // Short, crossing the inline boundary, and already on the heap.
-    for (const char* start : {"ab", "0123456789", "a text well beyond the inline room"}) {
+    const std::string half = inlineRoom.substr(0, kova_string::inlineCapacity / 2 + 1);
+    for (const char* start : {"ab", half.c_str(), pastInlineRoom.c_str()}) {
         SCOPED_TRACE(start);
         const std::string original(start);
         kova_string s(start);
@@ -337,17 +359,20 @@ TEST(KovaStringSelf, SelfAppendAndSelfAssignAreSafe) {
 // ---- Storage ---------------------------------------------------------------------------------
 
 TEST(KovaStringStorage, ShortTextsLiveInsideTheObject) {
-    const kova_string fifteen("123456789012345");
-    const kova_string sixteen("1234567890123456");
+    const kova_string fits(inlineRoom.c_str());
+    const kova_string tooLong(pastInlineRoom.c_str());
     EXPECT_TRUE(storedInline(kova_string()));
-    EXPECT_TRUE(storedInline(fifteen));
-    EXPECT_FALSE(storedInline(sixteen));
-    EXPECT_TRUE(storedInline(kova_string(fifteen)));
+    EXPECT_TRUE(storedInline(fits));
+    EXPECT_FALSE(storedInline(tooLong));
+    EXPECT_TRUE(storedInline(kova_string(fits)));
+    EXPECT_FALSE(storedInline(kova_string(tooLong)));
+    EXPECT_TRUE(storedInline(kova_string::join({fits})));
+    EXPECT_FALSE(storedInline(kova_string::join({fits, "x"})));
     EXPECT_TRUE(storedInline(kova_string(INT_MIN, 0, 0, 10)));
 }
 
 TEST(KovaStringStorage, MovingAHeapTextHandsOverItsBlock) {
-    kova_string source("a text well beyond the inline room");
+    kova_string source(pastInlineRoom.c_str());
     const char* block = source.c_str();
     kova_string moved(std::move(source));
     EXPECT_EQ(moved.c_str(), block);
@@ -358,12 +383,39 @@ TEST(KovaStringStorage, MovingAHeapTextHandsOverItsBlock) {
     EXPECT_TRUE(moved.isEmpty()); // NOLINT(bugprone-use-after-move)
 }
 
-// Each copy, move and assignment at 15 and 16 bytes (either side of the inline room) and well
-// beyond it, from and into strings of both kinds.
+// Short texts are copied in pieces of a size that depends on the length, so every length up to
+// past the inline room is built, copied, moved and joined, and must come out whole and ended.
+TEST(KovaStringStorage, EveryLengthUpToPastTheInlineRoomComesOutWhole) {
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (std::size_t n = 0; n <= kova_string::inlineCapacity + 2; ++n) {
+        const std::string t = alphabet.substr(0, n);
+        SCOPED_TRACE(t);
+        const kova_string built(t.c_str());
+        EXPECT_EQ(text(built), t);
+        EXPECT_EQ(std::string(built.c_str()), t); // ended by a NUL at its length
+        kova_string copy(built);
+        EXPECT_EQ(std::string(copy.c_str()), t);
+        const kova_string moved(std::move(copy));
+        EXPECT_EQ(std::string(moved.c_str()), t);
+        EXPECT_EQ(std::string(kova_string::join({"<", moved, ">"}).c_str()), "<" + t + ">");
+        for (std::size_t k = 0; k <= n; ++k) {
+            const std::string left = t.substr(0, k);
+            const kova_string right(t.substr(k).c_str());
+            const kova_string joined = kova_string::join({left.c_str(), right});
+            EXPECT_EQ(text(joined), t);
+            EXPECT_EQ(std::string(joined.c_str()), t);
+        }
+    }
+}
+
+// Each copy, move and assignment at either side of the inline room and well beyond it, from and
+// into strings of both kinds.
 TEST(KovaStringStorage, CopyMoveAssignAndAppendAcrossTheInlineBoundary) {
     const char* const short_ = "short";
-    const char* const long_ = "a previous text beyond the inline room";
-    for (const char* t : {"123456789012345", "1234567890123456", "0123456789abcdef0123456789"}) {
+    const std::string previousLong = pastInlineRoom + " before";
+    const char* const long_ = previousLong.c_str();
+    const std::string wellBeyond = pastInlineRoom + pastInlineRoom;
+    for (const char* t : {inlineRoom.c_str(), pastInlineRoom.c_str(), wellBeyond.c_str()}) {
         SCOPED_TRACE(t);
         const kova_string original(t);
         const std::string expected(t);

@@ -29,7 +29,8 @@ TEST(KovaStringList, BuildsOneItemPerPieceAndJoinsBack) {
         {"a,", {"a", ""}},
         {",a", {"", "a"}},
         {",", {"", ""}},
-        {"an item beyond the inline room,b", {"an item beyond the inline room", "b"}},
+        {"an item well beyond the room that a string holds inside itself,b",
+         {"an item well beyond the room that a string holds inside itself", "b"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -80,7 +81,7 @@ TEST(KovaStringList, AppendKeepsEveryItemThroughGrowth) {
 
 TEST(KovaStringList, AppendingOneOfItsOwnItemsIsSafeWhenTheListGrows) {
     kova_stringlist list;
-    list << "an item beyond the inline room";
+    list << "an item well beyond the room that a string holds inside itself";
     list << "short";
     std::vector<std::string> expected = items(list);
     for (unsigned i = 0; i < 100; ++i) {
@@ -92,8 +93,10 @@ TEST(KovaStringList, AppendingOneOfItsOwnItemsIsSafeWhenTheListGrows) {
 }
 
 TEST(KovaStringList, CopyAndMoveKeepTheItems) {
-    const std::vector<std::string> expected = {"one", "", "an item beyond the inline room"};
-    kova_stringlist original("one,,an item beyond the inline room", ',');
+    const std::vector<std::string> expected = {
+        "one", "", "an item well beyond the room that a string holds inside itself"};
+    kova_stringlist original("one,,an item well beyond the room that a string holds inside itself",
+                             ',');
 
     kova_stringlist copy(original);
     original << "added later";

@@ -13,17 +13,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace {
 
 // The command word of a text: everything before the first space.
-std::string commandWord(const std::string& text) {
+std::string_view commandWord(std::string_view text) {
     return text.substr(0, text.find(' '));
 }
 
 // The commands whose answers the component must hand back.
-bool answerComesBack(const std::string& word) {
+bool answerComesBack(std::string_view word) {
     return word == "SD" || word == "XI" || word == "TG";
 }
 
@@ -72,7 +73,22 @@ std::string describeEvent(const void* data, int code) {
 
 } // namespace
 
-recording_host::recording_host() = default;
+bool recording_host::text_order::operator()(std::string_view a, std::string_view b) const {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) {
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+        }
+    }
+    return a.size() < b.size();
+}
+
+recording_host::recording_host() {
+    // Room for the answers of a creation (four SD and a PS) from the start, so that the first
+    // host call of a short session does not grow them step by step.
+    issued_.reserve(8);
+    issuedCommands_.reserve(256);
+}
 
 recording_host::~recording_host() {
     retireAnswers();
@@ -90,16 +106,16 @@ void recording_host::clearAnswers() {
     answers_.clear();
 }
 
-std::optional<std::string> recording_host::lookupAnswer(const std::string& text) const {
+const std::optional<std::string>* recording_host::lookupAnswer(std::string_view text) const {
     auto exact = answers_.find(text);
     if (exact != answers_.end()) {
-        return exact->second;
+        return &exact->second;
     }
     auto word = answers_.find(commandWord(text));
     if (word != answers_.end()) {
-        return word->second;
+        return &word->second;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 kova_client_callback* recording_host::create(load_kova_client_script_fn factory, const char* path) {
@@ -107,9 +123,11 @@ kova_client_callback* recording_host::create(load_kova_client_script_fn factory,
         return nullptr;
     }
     beginOperation();
-    host_record event = recordOf(host_record::kind::event);
-    event.text = "create path " + quoted(path);
-    record(std::move(event));
+    if (recording()) {
+        host_record event = recordOf(host_record::kind::event);
+        event.text = "create path " + quoted(path);
+        record(std::move(event));
+    }
     destroyed_ = false;
     sawClose_ = false;
     const double started = callStart();
@@ -142,10 +160,12 @@ char* recording_host::send(kova_client_callback* component, void* data, int code
     }
 
     beginOperation();
-    host_record event = recordOf(host_record::kind::event, code);
-    event.text = describeEvent(data, code);
-    event.textNull = code == kova_host_command && data == nullptr;
-    record(std::move(event));
+    if (recording()) {
+        host_record event = recordOf(host_record::kind::event, code);
+        event.text = describeEvent(data, code);
+        event.textNull = code == kova_host_command && data == nullptr;
+        record(std::move(event));
+    }
 
     const double started = callStart();
     const double hostBefore = hostSeconds_;
@@ -184,7 +204,9 @@ char* recording_host::send(kova_client_callback* component, void* data, int code
             }
         }
     }
-    record(std::move(entry));
+    if (recording()) {
+        record(std::move(entry));
+    }
     endOperation();
     return result;
 }
@@ -326,10 +348,12 @@ void recording_host::releaseResult(kova_client_callback* component, char* result
     if (result == nullptr) {
         entry.textNull = true; // nothing to check, but the component still gets the call
     } else {
-        entry.text = result;
-        if (entry.text != pending->second.snapshot) {
+        if (pending->second.snapshot != result) {
             breach("expected the code-3 answer '" + pending->second.snapshot +
-                   "' unchanged until it was handed back, found '" + entry.text + "'");
+                   "' unchanged until it was handed back, found '" + std::string(result) + "'");
+        }
+        if (recording()) {
+            entry.text = result;
         }
         pendingResults_.erase(pending);
     }
@@ -429,8 +453,18 @@ char* recording_host::answerComponent(void* data, int code) {
             breach("expected a command text with code 0, got null");
             return nullptr;
         }
-        const std::string text(static_cast<const char*>(data));
-        checkOutstanding(("before the next command, " + quoted(text.c_str())).c_str());
+        // The text as it arrived: read where it lies, or copied first when the host is to write
+        // over it or to call the component back before it is done with it.
+        std::string copy;
+        std::string_view text(static_cast<const char*>(data));
+        if (writesIntoTexts || onCommand) {
+            copy.assign(text);
+            text = copy;
+        }
+        if (awaited_ != 0) { // the description is built only when an answer is still out
+            checkOutstanding(
+                ("before the next command, " + quoted(std::string(text).c_str())).c_str());
+        }
         if (text == "AS") {
             if (destroying_) {
                 sawClose_ = true;
@@ -439,28 +473,38 @@ char* recording_host::answerComponent(void* data, int code) {
             }
         }
         host_record entry = recordOf(host_record::kind::command, kova_component_command);
-        entry.text = text;
+        if (recording()) {
+            entry.text = text;
+        }
         if (writesIntoTexts) {
             std::memset(data, '#', text.size());
         }
         if (onCommand) {
-            onCommand(text);
+            onCommand(std::string(text));
         }
-        const std::optional<std::string> answer = lookupAnswer(text);
-        if (!answer) {
+        const std::optional<std::string>* const found = lookupAnswer(text);
+        if (found == nullptr || !*found) {
             entry.answerNull = true;
-            record(std::move(entry));
+            if (recording()) {
+                record(std::move(entry));
+            }
             return nullptr;
         }
-        char* block = static_cast<char*>(std::malloc(answer->size() + 1));
+        const std::string& answer = **found;
+        char* block = static_cast<char*>(std::malloc(answer.size() + 1));
         if (block == nullptr) {
             std::abort(); // a test tool out of memory has nothing sensible left to check
         }
-        std::memcpy(block, answer->c_str(), answer->size() + 1);
+        std::memcpy(block, answer.c_str(), answer.size() + 1);
+        const bool mustReturn = answerComesBack(commandWord(text));
         issued_.push_back(
-            issued_answer{block, text, answerComesBack(commandWord(text)), false, false});
-        entry.answer = *answer;
-        record(std::move(entry));
+            issued_answer{block, issuedCommands_.size(), text.size(), mustReturn, false, false});
+        issuedCommands_.append(text);
+        awaited_ += mustReturn ? 1 : 0;
+        if (recording()) {
+            entry.answer = answer;
+            record(std::move(entry));
+        }
         return block;
     }
 
@@ -468,28 +512,38 @@ char* recording_host::answerComponent(void* data, int code) {
         host_record entry = recordOf(host_record::kind::hand_back, kova_component_release);
         if (data == nullptr) {
             entry.textNull = true;
-            record(std::move(entry));
+            if (recording()) {
+                record(std::move(entry));
+            }
             breach("expected an answer of the host's with code 5, got null");
             return nullptr;
         }
-        auto issued = std::find_if(issued_.begin(), issued_.end(), [data](const issued_answer& a) {
-            return a.text == static_cast<char*>(data);
-        });
-        if (issued == issued_.end()) {
+        // From the newest: an answer comes back right after it was given, so a long call (an
+        // alarm sweep over many controls) costs no search through every earlier answer.
+        const auto newest =
+            std::find_if(issued_.rbegin(), issued_.rend(), [data](const issued_answer& a) {
+                return a.text == static_cast<char*>(data);
+            });
+        if (newest == issued_.rend()) {
             // Never read it: it may be freed memory.
             entry.text = "(unknown pointer)";
-            record(std::move(entry));
+            if (recording()) {
+                record(std::move(entry));
+            }
             breach("expected with code 5 an answer the host gave for SD, XI or TG in this call, "
                    "got a pointer it never gave or had already freed");
             return nullptr;
         }
-        entry.text = issued->text;
-        record(std::move(entry));
+        const auto issued = std::prev(newest.base());
+        if (recording()) {
+            entry.text = issued->text;
+            record(std::move(entry));
+        }
         if (issued->returned) {
-            breach("expected the answer to " + quoted(issued->command.c_str()) +
+            breach("expected the answer to " + quoted(commandOf(*issued).c_str()) +
                    " back once with code 5, it came back again");
         } else if (!issued->mustReturn) {
-            breach("expected the answer to " + quoted(issued->command.c_str()) +
+            breach("expected the answer to " + quoted(commandOf(*issued).c_str()) +
                    " to stay with the host (only SD, XI and TG answers come back), it was "
                    "handed back");
         }
@@ -497,6 +551,7 @@ char* recording_host::answerComponent(void* data, int code) {
             // The host is done with the text: a component that reads it after handing it back
             // reads these marks instead of the answer, as it would read freed memory.
             std::memset(issued->text, '#', std::strlen(issued->text));
+            awaited_ -= issued->mustReturn && !issued->overdue ? 1 : 0;
         }
         issued->returned = true;
         return nullptr;
@@ -520,6 +575,9 @@ void recording_host::breach(const std::string& expected) {
         breaches_.push_back(expected);
     }
     ++breachCount_;
+    if (!recording()) {
+        return;
+    }
     host_record entry = recordOf(host_record::kind::breach);
     entry.text = expected;
     record(std::move(entry));
@@ -529,10 +587,15 @@ void recording_host::checkOutstanding(const char* when) {
     for (issued_answer& answer : issued_) {
         if (answer.mustReturn && !answer.returned && !answer.overdue) {
             answer.overdue = true;
-            breach("expected the answer to " + quoted(answer.command.c_str()) +
+            --awaited_;
+            breach("expected the answer to " + quoted(commandOf(answer).c_str()) +
                    " back with code 5 " + when);
         }
     }
+}
+
+std::string recording_host::commandOf(const issued_answer& answer) const {
+    return issuedCommands_.substr(answer.commandAt, answer.commandLength);
 }
 
 void recording_host::retireAnswers() {
@@ -540,4 +603,6 @@ void recording_host::retireAnswers() {
         std::free(answer.text);
     }
     issued_.clear();
+    issuedCommands_.clear();
+    awaited_ = 0;
 }

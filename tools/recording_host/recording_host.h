@@ -33,6 +33,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -128,7 +129,9 @@ public:
     // host may: code 0 hands the text over as void*.
     bool writesIntoTexts = false;
     // Off: records go to the observer only and are not kept, so that a long session's memory
-    // stays flat. records(), commands() and handBacks() then hold nothing.
+    // stays flat. records(), commands() and handBacks() then hold nothing. With no observer
+    // either, no record is even built, but every check is made as before: for drivers that only
+    // need the checks, such as the fuzz target.
     bool keepRecords = true;
 
     char* KOVA_THISCALL callback(void* data, int code) override;
@@ -136,7 +139,8 @@ public:
 private:
     struct issued_answer {
         char* text;
-        std::string command;
+        std::size_t commandAt; // the command's text: its place in issuedCommands_ and its length
+        std::size_t commandLength;
         bool mustReturn; // SD, XI and TG
         bool returned;
         bool overdue; // already reported as not handed back in time
@@ -154,15 +158,31 @@ private:
     void breach(const std::string& expected);
     void checkOutstanding(const char* when);
     void retireAnswers();
-    std::optional<std::string> lookupAnswer(const std::string& text) const;
+    // The table's entry for text, or null when it has none.
+    const std::optional<std::string>* lookupAnswer(std::string_view text) const;
     // Times a call into the component: start before it, finish after it with what it was.
     double callStart();
     void callEnd(double started, double hostBefore, const std::function<std::string()>& what);
     static double now();
+    // Whether records are built at all: to keep them, or for the observer.
+    bool recording() const { return keepRecords || static_cast<bool>(observer); }
     std::vector<std::string> textsOf(host_record::kind what) const;
 
-    std::map<std::string, std::optional<std::string>> answers_;
+    // Orders texts byte by byte, and looks them up as views without copying them. It compares by
+    // hand rather than with memcmp, which a fuzzer's runtime intercepts and traces on every call:
+    // the table is looked up twice for every command the component sends.
+    struct text_order {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+    std::map<std::string, std::optional<std::string>, text_order> answers_;
     std::vector<issued_answer> issued_;
+    // The command texts of issued_, one after the other: one buffer that keeps its room from one
+    // host call to the next, rather than a string of its own for every answer.
+    std::string issuedCommands_;
+    std::string commandOf(const issued_answer& answer) const;
+    // Answers of issued_ that must come back and have neither come back nor been reported.
+    std::size_t awaited_ = 0;
     std::vector<host_record> records_;
     std::vector<std::string> breaches_;
     std::unordered_map<const char*, code3_answer> pendingResults_;
