@@ -83,8 +83,12 @@ std::string_view firstWord(std::string_view& text) {
 
 class session {
 public:
-    // The records would only be dropped after each line: the host makes its checks without them.
-    session() { host_.keepRecords = false; }
+    // The records would only be dropped after each line, and the times of the calls are not
+    // checked here: the host makes its checks without either.
+    session() {
+        host_.keepRecords = false;
+        host_.timesCalls = false;
+    }
     ~session() {
         destroy();
         check();

@@ -376,11 +376,14 @@ double recording_host::now() {
 }
 
 double recording_host::callStart() {
-    return now();
+    return timesCalls ? now() : 0;
 }
 
 void recording_host::callEnd(double started, double hostBefore,
                              const std::function<std::string()>& what) {
+    if (!timesCalls) {
+        return;
+    }
     const double seconds = now() - started - (hostSeconds_ - hostBefore);
     if (seconds <= slowest_.seconds && (callBudgetSeconds <= 0 || seconds <= callBudgetSeconds)) {
         return;
@@ -424,7 +427,7 @@ void recording_host::clearRecords() {
 
 char* KOVA_THISCALL recording_host::callback(void* data, int code) {
     // The host's own time, left out of the time of the component's call around it.
-    const bool outermost = hostDepth_++ == 0;
+    const bool outermost = hostDepth_++ == 0 && timesCalls;
     const double started = outermost ? now() : 0;
     char* const answer = answerComponent(data, code);
     --hostDepth_;

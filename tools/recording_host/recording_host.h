@@ -117,6 +117,9 @@ public:
     const timed_call& slowestCall() const { return slowest_; }
     // Above 0: every call into the component that takes longer is recorded as a slow call.
     double callBudgetSeconds = 0;
+    // Cleared: no call is timed, so slowestCall() stays empty and no call is slow. For drivers
+    // that run a call thousands of times a second and need none of it, such as the fuzz target.
+    bool timesCalls = true;
     std::size_t slowCalls() const { return slowCalls_; }
 
     // Called with every record as it is made (for tracing tools).
