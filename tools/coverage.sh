@@ -31,15 +31,20 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DKOVA_WERROR=ON >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
 find "$build" -name '*.gcda' -delete
-# The benchmark's instruction gate runs kova-bench under valgrind, which coverage does not need.
+# The benchmark's instruction gate runs kova-bench under valgrind, which coverage does not need;
+# the SDK's consumer project builds without --coverage and so cannot link the instrumented
+# library, and it tests the installation rather than the library's code.
 # The figures are printed even when a test fails; the script then exits 1.
 failed=0
-ctest --test-dir "$build" -j "$(nproc 2>/dev/null || echo 2)" -E bench_instruction_goals \
-    --output-on-failure || failed=1
+ctest --test-dir "$build" -j "$(nproc 2>/dev/null || echo 2)" \
+    -E 'bench_instruction_goals|sdk_consumer_' --output-on-failure || failed=1
 
 filters=(--filter "$root/helper/" --filter "$root/component/" --filter "$root/strings/")
 report=()
 [ "$html" = 1 ] && report=(--html-details "$build/coverage.html")
+# Only the build folder's notes are read: other build folders (a Wine prefix among them) hold
+# notes of other builds.
 gcovr --root "$root" --object-directory "$build" "${filters[@]}" \
-    --exclude-unreachable-branches --exclude-throw-branches --print-summary "${report[@]}"
+    --exclude-directories ".*/CMakeFiles/[0-9.]+/.*" \
+    --exclude-unreachable-branches --exclude-throw-branches --print-summary "${report[@]}" "$build"
 exit $failed
