@@ -7,9 +7,11 @@
 # the unpacked kova-host.exe passes validate and inspect on the unpacked Corvane.dll; packing
 # again gives the same bytes.
 set(problems)
-macro(problem text)
-    list(APPEND problems "${text}")
-endmacro()
+# A function, not a macro: a macro would read its text again as CMake code, and a path of
+# Wine's with backslashes in it would then be taken for escapes.
+function(problem text)
+    set(problems ${problems} "${text}" PARENT_SCOPE)
+endfunction()
 
 function(pack into)
     file(REMOVE_RECURSE "${into}")
