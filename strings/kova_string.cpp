@@ -474,7 +474,7 @@ kova_string kova_string::join(std::initializer_list<kova_text_piece> pieces) {
     }
     kova_string result;
     if (total > inlineCapacity) {
-        result.joinLong(pieces);
+        result.joinLong(pieces, total, failed);
         return result;
     }
     char* out = result.inline_;
@@ -487,13 +487,8 @@ kova_string kova_string::join(std::initializer_list<kova_text_piece> pieces) {
     return result;
 }
 
-void kova_string::joinLong(std::initializer_list<kova_text_piece> pieces) {
-    unsigned long long total = 0;
-    bool failed = false;
-    for (const kova_text_piece& piece : pieces) {
-        total += piece.length;
-        failed |= piece.failed;
-    }
+void kova_string::joinLong(std::initializer_list<kova_text_piece> pieces, unsigned long long total,
+                           bool failed) {
     inline_[0] = '\0';
     if (total >= UINT_MAX || !reserveExactly(static_cast<unsigned>(total))) {
         failed_ = true;

@@ -236,8 +236,10 @@ private:
     // Takes other's text (its heap block as it is) and leaves other empty.
     void take(kova_string& other);
     bool reserve(unsigned length);
-    // join for pieces that do not fit inside the object; the string is empty when it starts.
-    void joinLong(std::initializer_list<kova_text_piece> pieces);
+    // join for pieces that do not fit inside the object, total bytes long, failed when one of
+    // them is; the string is empty when it starts.
+    void joinLong(std::initializer_list<kova_text_piece> pieces, unsigned long long total,
+                  bool failed);
     // Room for length characters in an empty string, in a block of exactly that size.
     bool reserveExactly(unsigned length);
     void release();
