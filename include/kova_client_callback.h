@@ -35,7 +35,8 @@
 //   the component's own, handed over as void*: the host may write into it during the call.
 // - The host pointer given at creation must outlive the component: its destructor still calls
 //   the host (AS).
-// - The host destroys a component through the virtual destructor, never by freeing it directly.
+// - The host destroys a component through the virtual destructor, never by freeing it directly:
+//   kova_destroy_component below, whatever the host's compiler.
 #pragma once
 
 #include "kova_platform.h"
@@ -85,10 +86,25 @@ public:
     virtual char* KOVA_THISCALL callback(void* data, int code) = 0;
     virtual ~kova_client_callback() = default;
 };
+
+// What a host does to destroy a component: a call of slot 0 with flags 1. A host built by GCC
+// calls this rather than delete, which would go through GCC's own slots 2 and 3: a component
+// built in the host's ABI has no such slots, and slot 3 of its table is one of its hooks.
+inline void kova_destroy_component(kova_client_callback* component) {
+    if (component != nullptr) {
+        component->kova_deleting_destructor(1u);
+    }
+}
 #else
 class kova_client_callback {
 public:
     virtual ~kova_client_callback() = default;
     virtual char* callback(void* data, int code) = 0;
 };
+
+// What a host does to destroy a component: a delete through the virtual destructor, which in
+// the MSVC C++ ABI is slot 0, the scalar deleting destructor called with flags 1.
+inline void kova_destroy_component(kova_client_callback* component) {
+    delete component;
+}
 #endif

@@ -432,7 +432,7 @@ std::string nullHost(check_context& context) {
                 reason = reason.empty() ? problem : reason;
             }
         }
-        delete component;
+        kova_destroy_component(component);
         if (!reason.empty()) {
             return reason;
         }

@@ -292,7 +292,7 @@ void recording_host::destroy(kova_client_callback* component) {
     const std::uint64_t firstDuring = resultOrder_;
     const double started = callStart();
     const double hostBefore = hostSeconds_;
-    delete component;
+    kova_destroy_component(component);
     callEnd(started, hostBefore, []() { return std::string("destroy"); });
     destroying_ = false;
     // A code-3 result given during the destruction (a breach) and not handed back has nobody
