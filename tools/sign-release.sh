@@ -9,8 +9,9 @@
 # is left as it is.
 #
 # KEY is the maintainer's code-signing certificate with its private key, in PKCS#12 (.p12 or
-# .pfx); FILE holds the password on its first line. Both must be regular files that their owner
-# alone can read (mode 600 or 400): the script refuses either otherwise. The password is never
+# .pfx); FILE holds the password and nothing else (a newline at its end is not part of it). Both
+# must be regular files that their owner alone can read (mode 600 or 400): the script refuses
+# either otherwise. The password is never
 # on a command line nor printed: osslsigncode reads it from FILE (-readpass). The key is only
 # read, never copied.
 #
@@ -34,9 +35,16 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# usage [EXIT-CODE]: the text above, on standard error unless asked for.
 usage() {
-    sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed '$d; s/^# \{0,1\}//' >&2
-    exit 2
+    local text
+    text=$(sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed '$d; s/^# \{0,1\}//')
+    if [ "${1:-2}" = 0 ]; then
+        echo "$text"
+    else
+        echo "$text" >&2
+    fi
+    exit "${1:-2}"
 }
 fail() {
     echo "sign-release: $*" >&2
@@ -180,7 +188,7 @@ while [ $# -gt 0 ]; do
         esac
         shift 2
         ;;
-    -h | --help) usage ;;
+    -h | --help) usage 0 ;;
     -*) usage ;;
     *)
         [ -z "$zip" ] || usage
