@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Signs the release as a maintainer does (tools/sign-release.sh), with a throwaway certificate
 # made here by openssl, and checks what an integrator and a reviewer rely on:
-#   every module in the signed zip verifies against that certificate, and a byte changed after
-#   signing makes it fail; the signed zip is the unsigned one with signatures added
+#   the signed zip is written as the release's zips are, with the unsigned zip's time; every
+#   module in it verifies against that certificate, and a byte changed after signing makes it
+#   fail; the signed zip is the unsigned one with signatures added
 #   (--check-signed), and that check finds a changed byte and an unsigned module; a wrong
 #   password, a missing or unprotected key or password file and an unreachable timestamp server
 #   each give a clear error and leave nothing beside the unsigned zip; no output shows the
@@ -89,6 +90,12 @@ grep -q "the signatures expire with the certificate" "$dir/signed.out" ||
 (cd "$dir/signed" && sha256sum -c --status "$release-signed.zip.sha256") ||
     problem "$release-signed.zip.sha256 does not check: $(cat "$signed.sha256")"
 cmp -s "$unsigned" "$dir/signed/$release.zip" || problem "signing changed the unsigned zip"
+# Written as the release's zips are, with the unsigned zip's time: normalising it again with that
+# time changes nothing.
+cp "$signed" "$dir/normalised.zip"
+python3 "$(dirname "$sign")/../release/normalise_zip.py" --time-of "$unsigned" "$dir/normalised.zip"
+cmp -s "$signed" "$dir/normalised.zip" ||
+    problem "the signed zip is not normalised with the unsigned zip's time (release/normalise_zip.py)"
 
 # 2. Each module verifies against the certificate, signed with SHA-256, and fails once one byte
 # in its middle changes.
