@@ -2,7 +2,8 @@
 # Installs what the build and the tests need, when it is missing (Debian; run as root).
 #   tools/setup.sh          the native build and its tests (python3 runs some of them, and
 #                           writes the release's zips again)
-#   tools/setup.sh win32    also the MinGW-w64 cross compiler, 32-bit Wine, clang and lld
+#   tools/setup.sh win32    also the MinGW-w64 cross compiler, 32-bit Wine, clang and lld, and
+#                           osslsigncode and openssl (signing the release, and its test)
 #   tools/setup.sh fuzz     also clang with its sanitizer and libFuzzer runtimes, and valgrind
 #   tools/setup.sh coverage also gcovr (tools/coverage.sh)
 # The words can be combined: tools/setup.sh win32 fuzz
@@ -34,6 +35,8 @@ for word in "$@"; do
         have clang++ || need+=(clang)
         have lld-link || need+=(lld)
         have llvm-dlltool || need+=(llvm)
+        have osslsigncode || need+=(osslsigncode)
+        have openssl || need+=(openssl)
         ;;
     coverage)
         have gcovr || need+=(gcovr)

@@ -1,0 +1,267 @@
+#!/usr/bin/env bash
+# Signs the Windows release, as a step of its own after the reproducible build and cpack:
+#   tools/sign-release.sh --pkcs12 KEY --password-file FILE [--timestamp URL] ZIP
+# ZIP is the Corvane-<version>-win32.zip that cpack --preset win32 made. Beside it, the script
+# writes Corvane-<version>-win32-signed.zip and its .sha256 (as sha256sum -c reads it): the same
+# entries, with an Authenticode signature (SHA-256, by osslsigncode) on every module in it,
+# Corvane.dll, kova_string.dll and kova-host.exe. The zip is written the way the release's zips
+# are (release/normalise_zip.py), with the unsigned zip's time on its entries. The unsigned zip
+# is left as it is.
+#
+# KEY is the maintainer's code-signing certificate with its private key, in PKCS#12 (.p12 or
+# .pfx); FILE holds the password and nothing else (a newline at its end is not part of it). Both
+# must be regular files that their owner alone can read (mode 600 or 400): the script refuses
+# either otherwise. The password is never
+# on a command line nor printed: osslsigncode reads it from FILE (-readpass). The key is only
+# read, never copied.
+#
+# Without --timestamp the signatures are valid only until the certificate expires. With it,
+# the RFC 3161 server at URL countersigns the time of signing (osslsigncode -ts), and the
+# signatures stay valid after the certificate has expired; that needs the network.
+#
+# Every failure leaves nothing behind: the work is done in a temporary folder beside ZIP, and the
+# signed zip and its checksum are moved into place at the end, once the signed zip has passed the
+# check below.
+#
+#   tools/sign-release.sh --check-signed SIGNED-ZIP UNSIGNED-ZIP
+# Checks that SIGNED-ZIP is UNSIGNED-ZIP with signatures added: the same entries, every other
+# file the same bytes, and every module signed and, its signature removed (osslsigncode
+# remove-signature), the unsigned module's bytes except the PE checksum field (4 bytes at offset
+# 64 of the optional header) and the zero bytes that signing appends to align the certificate
+# table to 8 bytes, which removing the signature keeps. Who signed is not checked here:
+# osslsigncode verify -CAfile CERTIFICATE -in FILE does that.
+#
+# Exit code 0 on success, 1 when signing or a check fails, 2 on wrong usage.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# usage [EXIT-CODE]: the text above, on standard error unless asked for.
+usage() {
+    local text
+    text=$(sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed '$d; s/^# \{0,1\}//')
+    if [ "${1:-2}" = 0 ]; then
+        echo "$text"
+    else
+        echo "$text" >&2
+    fi
+    exit "${1:-2}"
+}
+fail() {
+    echo "sign-release: $*" >&2
+    exit 1
+}
+
+work=""
+cleanup() { [ -z "$work" ] || rm -rf "$work"; }
+trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+need_tools() {
+    local tool
+    for tool in osslsigncode python3; do
+        command -v "$tool" >/dev/null 2>&1 ||
+            fail "$tool is not installed (tools/setup.sh win32 installs it)"
+    done
+}
+
+# A file of secrets: a regular file, readable, with nothing in it for the group or others.
+check_secret() {
+    local what=$1 file=$2 mode
+    [ -e "$file" ] || fail "the $what $file does not exist"
+    [ -f "$file" ] || fail "the $what $file is not a regular file"
+    [ -r "$file" ] || fail "the $what $file cannot be read"
+    mode=$(stat -L -c %a "$file")
+    if ((8#$mode & 8#077)); then
+        fail "the $what $file has mode $mode: the group or others may read it;" \
+            "make it its owner's alone (chmod 600 $file)"
+    fi
+    [ -s "$file" ] || fail "the $what $file is empty"
+}
+
+unpack() {
+    mkdir -p "$2"
+    python3 -m zipfile -e "$1" "$2" || fail "cannot unpack $1"
+}
+
+# What a folder holds, one line per file or folder: its kind (f or d) and its path.
+listing() { (cd "$1" && find . -mindepth 1 -printf '%y %P\n' | LC_ALL=C sort); }
+
+is_module() {
+    case "${1,,}" in
+    *.dll | *.exe) return 0 ;;
+    *) return 1 ;;
+    esac
+}
+
+# check_module UNSIGNED SIGNED NAME: prints what is wrong, nothing when SIGNED is UNSIGNED signed.
+check_module() {
+    local unsigned=$1 signed=$2 name=$3 removed=$work/check/removed
+    rm -f "$removed"
+    if ! osslsigncode remove-signature -in "$signed" -out "$removed" >"$work/check/log" 2>&1; then
+        echo "$name carries no signature"
+        return
+    fi
+    local pe size removed_size padded field outside
+    pe=$(od -An -t u4 -j 60 -N 4 "$unsigned" | tr -d ' ')
+    if [ -z "$pe" ] || [ "$(od -An -t x1 -j "$pe" -N 4 "$unsigned" | tr -d ' ')" != 50450000 ]; then
+        echo "$name in the unsigned zip is not a PE module"
+        return
+    fi
+    size=$(stat -c %s "$unsigned")
+    removed_size=$(stat -c %s "$removed")
+    padded=$(((size + 7) / 8 * 8))
+    if [ "$removed_size" != "$size" ] && [ "$removed_size" != "$padded" ]; then
+        echo "$name without its signature is $removed_size bytes, the unsigned one $size"
+        return
+    fi
+    if [ "$removed_size" != "$size" ] &&
+        tail -c "$((removed_size - size))" "$removed" | od -An -t x1 | grep -q '[1-9a-f]'; then
+        echo "$name without its signature ends in bytes that are not the zeros of alignment"
+        return
+    fi
+    # cmp -l counts bytes from 1; the checksum is at offset 64 of the optional header, which
+    # follows the 4-byte signature and the 20-byte file header.
+    field=$((pe + 24 + 64 + 1))
+    outside=$({ cmp -l -n "$size" "$unsigned" "$removed" || true; } |
+        awk -v from="$field" -v to="$((field + 3))" '$1 < from || $1 > to { print $1 - 1; exit }')
+    if [ -n "$outside" ]; then
+        printf '%s without its signature differs from the unsigned one at byte 0x%x\n' \
+            "$name" "$outside"
+    fi
+}
+
+# check_signed SIGNED-ZIP UNSIGNED-ZIP: prints what is wrong, and a summary when nothing is.
+check_signed() {
+    local signed_zip=$1 unsigned_zip=$2 kind name problem differences
+    local problems=() modules=()
+    rm -rf "$work/check"
+    mkdir -p "$work/check"
+    unpack "$signed_zip" "$work/check/signed"
+    unpack "$unsigned_zip" "$work/check/unsigned"
+    if ! differences=$(diff <(listing "$work/check/unsigned") <(listing "$work/check/signed")); then
+        problems+=("the two zips hold different entries (< unsigned, > signed):"$'\n'"$differences")
+    fi
+    while read -r kind name; do
+        [ "$kind" = f ] && [ -f "$work/check/signed/$name" ] || continue
+        if is_module "$name"; then
+            modules+=("$name")
+            problem=$(check_module "$work/check/unsigned/$name" "$work/check/signed/$name" "$name")
+            [ -z "$problem" ] || problems+=("$problem")
+        else
+            cmp -s "$work/check/unsigned/$name" "$work/check/signed/$name" ||
+                problems+=("$name differs")
+        fi
+    done < <(listing "$work/check/unsigned")
+    [ ${#modules[@]} -gt 0 ] || problems+=("$unsigned_zip holds no module")
+    if [ ${#problems[@]} -gt 0 ]; then
+        printf '  %s\n' "${problems[@]}"
+        return 1
+    fi
+    echo "${modules[*]}: the unsigned modules with a signature added; every other file the same"
+}
+
+if [ "${1:-}" = "--check-signed" ]; then
+    [ $# -eq 3 ] || usage
+    need_tools
+    for zip in "$2" "$3"; do
+        [ -f "$zip" ] || fail "no zip $zip"
+    done
+    work=$(mktemp -d "${TMPDIR:-/tmp}/sign-release.XXXXXX")
+    if ! report=$(check_signed "$2" "$3"); then
+        fail "$2 is not $3 with signatures added:"$'\n'"$report"
+    fi
+    echo "sign-release: $2: $report"
+    exit 0
+fi
+
+key="" password_file="" timestamp="" zip=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --pkcs12 | --password-file | --timestamp)
+        [ $# -ge 2 ] && [ -n "$2" ] || usage
+        case "$1" in
+        --pkcs12) key=$2 ;;
+        --password-file) password_file=$2 ;;
+        --timestamp) timestamp=$2 ;;
+        esac
+        shift 2
+        ;;
+    -h | --help) usage 0 ;;
+    -*) usage ;;
+    *)
+        [ -z "$zip" ] || usage
+        zip=$1
+        shift
+        ;;
+    esac
+done
+[ -n "$key" ] && [ -n "$password_file" ] && [ -n "$zip" ] || usage
+if [ -n "$timestamp" ] && ! [[ "$timestamp" =~ ^https?://[^[:space:]]+$ ]]; then
+    fail "the timestamp server must be an http:// or https:// URL, not $timestamp"
+fi
+
+name=$(basename "$zip")
+[[ "$name" == Corvane-*-win32.zip ]] ||
+    fail "$zip is not a release zip (Corvane-<version>-win32.zip, as cpack --preset win32 makes it)"
+[ -f "$zip" ] || fail "no zip $zip (cpack --preset win32 makes it)"
+check_secret "key file" "$key"
+check_secret "password file" "$password_file"
+need_tools
+
+folder=$(cd "$(dirname "$zip")" && pwd)
+signed_name=${name%.zip}-signed.zip
+# Beside the zip, so that the results move into place within one file system.
+work=$(mktemp -d "$folder/.$signed_name.XXXXXX")
+tree=$work/tree
+unpack "$zip" "$tree"
+
+signed=()
+while IFS= read -r -d '' module; do
+    relative=${module#"$tree"/}
+    is_module "$relative" || continue
+    if ! osslsigncode sign -pkcs12 "$key" -readpass "$password_file" -h sha256 \
+        ${timestamp:+-ts "$timestamp"} -in "$module" -out "$module.signed" \
+        </dev/null >"$work/sign.log" 2>&1; then
+        if grep -q 'mac verify failure' "$work/sign.log"; then
+            reason="the password in $password_file does not open the key $key"
+        elif grep -q 'Type=PKCS12' "$work/sign.log"; then
+            reason="the key $key is not a PKCS#12 file (.p12 or .pfx)"
+        elif grep -qi 'timestamp' "$work/sign.log"; then
+            reason="the timestamp server $timestamp did not countersign"
+        else
+            reason="osslsigncode could not sign it"
+        fi
+        said=$(sed 's/^/  /' "$work/sign.log")
+        fail "cannot sign $relative: $reason; nothing was written. osslsigncode said:"$'\n'"$said"
+    fi
+    mv "$module.signed" "$module"
+    signed+=("$relative")
+done < <(find "$tree" -type f -print0 | LC_ALL=C sort -z)
+[ ${#signed[@]} -gt 0 ] || fail "$zip holds no module to sign"
+
+top=()
+while IFS= read -r -d '' entry; do
+    top+=("$entry")
+done < <(cd "$tree" && find . -mindepth 1 -maxdepth 1 -printf '%P\0')
+(cd "$tree" && python3 -m zipfile -c "$work/$signed_name" "${top[@]}") ||
+    fail "cannot write the signed zip"
+python3 "$root/release/normalise_zip.py" --time-of "$zip" "$work/$signed_name" ||
+    fail "cannot normalise the signed zip"
+if ! report=$(check_signed "$work/$signed_name" "$zip"); then
+    fail "the signed zip is not the release with signatures added; nothing written:"$'\n'"$report"
+fi
+(cd "$work" && sha256sum "$signed_name" >"$signed_name.sha256")
+chmod 644 "$work/$signed_name" "$work/$signed_name.sha256"
+mv -f "$work/$signed_name" "$folder/$signed_name"
+mv -f "$work/$signed_name.sha256" "$folder/$signed_name.sha256"
+
+echo "sign-release: signed ${signed[*]} (Authenticode, SHA-256)"
+if [ -n "$timestamp" ]; then
+    echo "sign-release: timestamped by $timestamp: the signatures outlast the certificate"
+else
+    echo "sign-release: no timestamp (--timestamp URL): the signatures expire with the certificate"
+fi
+echo "sign-release: checked: $report"
+echo "sign-release: wrote $(dirname "$zip")/$signed_name and its .sha256"
