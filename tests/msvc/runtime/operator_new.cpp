@@ -1,5 +1,5 @@
-// operator new and delete of every module the stand-in toolchain links, over the C runtime's
-// malloc and free (msvcrt.dll), and std::nothrow, which libc++'s <new> declares and the C++
+// operator new and delete of every module the stand-in toolchain links, over the module's malloc
+// and free (module_heap.cpp), and std::nothrow, which libc++'s <new> declares and the C++
 // runtime would define. Built without exceptions, operator new gives null when memory runs out.
 typedef unsigned int size_t;
 
