@@ -21,6 +21,15 @@ if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
                         "pointers cannot meet the host")
 endif()
 
+# The runtime is chosen through MSVC_RUNTIME_LIBRARY, which CMake honours only under policy
+# CMP0091; without it the /MD of CMake's default flags would stay.
+cmake_policy(GET CMP0091 kova_runtime_policy)
+if(NOT kova_runtime_policy STREQUAL "NEW")
+    message(FATAL_ERROR "KovaScriptHelper links the static runtime (/MT) through "
+                        "MSVC_RUNTIME_LIBRARY: the project needs policy CMP0091, which "
+                        "cmake_minimum_required(VERSION 3.15) or later sets")
+endif()
+
 include(${KOVA_SDK_SOURCE_DIR}/strings/sources.cmake)
 include(${KOVA_SDK_SOURCE_DIR}/helper/sources.cmake)
 list(TRANSFORM KOVA_STRING_SOURCES PREPEND ${KOVA_SDK_SOURCE_DIR}/strings/)
