@@ -11,8 +11,14 @@
 
 // The helper library's signature. No code reads it; it sits in the static data of every module
 // the helper is linked into. It lives in this file because the dispatcher is always linked, and
-// "used" keeps it through optimisation; stripping removes only its symbol, not the text.
-extern "C" __attribute__((used)) const char kova_script_helper_signature[] =
+// KOVA_KEEP (or, for the MSVC linker, the /INCLUDE below) keeps it through optimisation;
+// stripping removes only its symbol, not the text.
+#if defined(_MSC_VER) && defined(_M_IX86)
+#pragma comment(linker, "/INCLUDE:_kova_script_helper_signature")
+#elif defined(_MSC_VER)
+#pragma comment(linker, "/INCLUDE:kova_script_helper_signature")
+#endif
+extern "C" KOVA_KEEP const char kova_script_helper_signature[] =
     "KOVA_SIG,name=kova_script_helper,type=LIB,version=4.8.6.0,date=16/06/2017,"
     "author=Corvane team";
 

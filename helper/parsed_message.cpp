@@ -1,6 +1,7 @@
 // parsedMessage: cuts a command text into command, dot-separated sub-fields and value.
 #include "kova_records.h"
 
+#include "kova_platform.h"
 #include "owned_text.h"
 
 #include <cstdlib>
@@ -10,7 +11,7 @@ parsedMessage::parsedMessage(const char* text)
     : command(kova_empty_text), value(kova_empty_text), subCount(0), hasValue(false),
       buffer(nullptr) {
     // Unrolled, so that the stores go out two or four at a time.
-#pragma GCC unroll 32
+    KOVA_UNROLL(32)
     for (const char*& field : sub) {
         field = kova_empty_text;
     }

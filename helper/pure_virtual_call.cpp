@@ -1,12 +1,17 @@
 // What a pure virtual call does in a Win32 module built with the helper.
 //
 // A call that reaches a pure virtual function (a hook of an object that is being destroyed,
-// say) goes to __cxa_pure_virtual. MinGW's C++ runtime leaves that name a weak reference in a
-// module that does not pull its own definition in, so the call would jump to address 0, or to
-// whatever the weak reference defaulted to. This definition takes its place in every module
-// that links the helper (the helper's link options make the linker take it in): one line to
-// the debug output, then an orderly end of the process. Natively the C++ runtime's own handler
-// (a message on standard error, then abort) does the same job.
+// say) goes to the C++ runtime's handler of such calls: __cxa_pure_virtual in GCC's ABI,
+// _purecall in the MSVC ABI. This definition takes its place in every module that links the
+// helper (the helper's link options make the linker take it in, before any runtime library
+// could give its own): one line to the debug output, then an orderly end of the process. It is
+// the module's own function, so nothing changes for the host's process as a whole: no handler
+// is installed, and the host's modules keep their runtime's behaviour.
+// - MinGW's C++ runtime leaves __cxa_pure_virtual a weak reference in a module that does not
+//   pull its own definition in, so without this the call would jump to address 0.
+// - The MSVC runtime's _purecall would call a handler that any module of the process may have
+//   set with _set_purecall_handler; this one does not look.
+// Natively the C++ runtime's own handler (a message on standard error, then abort) does the job.
 #if defined(_WIN32)
 
 #include "debug_output.h"
@@ -14,12 +19,26 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+namespace {
+
 // The process ends with this status.
 constexpr UINT pureVirtualCallStatus = 3;
 
-extern "C" [[noreturn]] void __cxa_pure_virtual() noexcept {
+[[noreturn]] void endOnPureVirtualCall() {
     kova_debug_output("kova_script_helper: pure virtual function called; ending the process\n");
     ExitProcess(pureVirtualCallStatus);
 }
+
+} // namespace
+
+#if defined(_MSC_VER)
+extern "C" int __cdecl _purecall() {
+    endOnPureVirtualCall();
+}
+#else
+extern "C" [[noreturn]] void __cxa_pure_virtual() noexcept {
+    endOnPureVirtualCall();
+}
+#endif
 
 #endif

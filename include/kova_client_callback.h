@@ -90,9 +90,17 @@ public:
 // What a host does to destroy a component: a call of slot 0 with flags 1. A host built by GCC
 // calls this rather than delete, which would go through GCC's own slots 2 and 3: a component
 // built in the host's ABI has no such slots, and slot 3 of its table is one of its hooks.
+//
+// The call goes through the component's table as it stands. Called as a member, slot 0 would
+// not be looked up at all: it is final, so GCC calls this class's own function directly, whose
+// delete then goes through slot 3 after all. GCC takes __thiscall only on members, so the entry
+// is called as __fastcall with an unused second argument: both pass the object in ECX and the
+// flags on the stack, which the callee pops.
 inline void kova_destroy_component(kova_client_callback* component) {
     if (component != nullptr) {
-        component->kova_deleting_destructor(1u);
+        using slot0 = void*(__attribute__((fastcall))*)(void* self, void* unused, unsigned flags);
+        void* const entry = (*reinterpret_cast<void* const* const*>(component))[0];
+        reinterpret_cast<slot0>(entry)(component, nullptr, 1u);
     }
 }
 #else

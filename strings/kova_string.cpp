@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <utility>
 
 namespace {
 
@@ -73,10 +71,12 @@ unsigned magnitudeOf(int value) {
     return value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
 }
 
-// True when p points into the text [begin, begin + length], its NUL included.
+// True when p points into the text [begin, begin + length], its NUL included. Compared as
+// addresses, since p may point into another object altogether.
 bool pointsInto(const char* p, const char* begin, unsigned length) {
-    return std::greater_equal<const char*>()(p, begin) &&
-           std::less_equal<const char*>()(p, begin + length);
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(begin);
+    return at >= first && at - first <= length;
 }
 
 } // namespace
@@ -88,8 +88,7 @@ kova_string::kova_string() : data_(inline_), length_(0), capacity_(inlineCapacit
 // Without a call up to the size of the inline buffer: most texts here are a few bytes long
 // (quotes, command words, ids, short answers), where a call of memcpy would cost more than the
 // copy.
-inline __attribute__((always_inline)) void kova_string::copyBytes(char* out, const char* in,
-                                                                  std::size_t n) {
+KOVA_STRING_ALWAYS_INLINE void kova_string::copyBytes(char* out, const char* in, std::size_t n) {
     if (n == 0) {
         return;
     }
@@ -306,8 +305,8 @@ int kova_string::split(char separator, kova_string& left, kova_string& right) co
     const bool lost = failed_ || before.failed_ || after.failed_;
     before.failed_ = lost;
     after.failed_ = lost;
-    left = std::move(before);
-    right = std::move(after);
+    left = static_cast<kova_string&&>(before);
+    right = static_cast<kova_string&&>(after);
     return result;
 }
 
@@ -462,32 +461,32 @@ void kova_string::release() {
     inline_[0] = '\0';
 }
 
-kova_string kova_string::join(std::initializer_list<kova_text_piece> pieces) {
+kova_string kova_string::join(const kova_text_piece* pieces, unsigned count) {
     // Measured first; while the whole fits inside the object, as every command text does, each
     // piece is copied with the NUL that ends it, which the next piece overwrites, so that no
     // piece needs a test of its own. A longer text goes into one block of exactly its size.
     unsigned long long total = 0;
     bool failed = false;
-    for (const kova_text_piece& piece : pieces) {
-        total += piece.length;
-        failed |= piece.failed;
+    for (unsigned i = 0; i < count; ++i) {
+        total += pieces[i].length;
+        failed |= pieces[i].failed;
     }
     kova_string result;
     if (total > inlineCapacity) {
-        result.joinLong(pieces, total, failed);
+        result.joinLong(pieces, count, total, failed);
         return result;
     }
     char* out = result.inline_;
-    for (const kova_text_piece& piece : pieces) {
-        copyInline(out, piece.text, piece.length + 1);
-        out += piece.length;
+    for (unsigned i = 0; i < count; ++i) {
+        copyInline(out, pieces[i].text, pieces[i].length + 1);
+        out += pieces[i].length;
     }
     result.length_ = static_cast<unsigned>(total);
     result.failed_ = failed;
     return result;
 }
 
-void kova_string::joinLong(std::initializer_list<kova_text_piece> pieces, unsigned long long total,
+void kova_string::joinLong(const kova_text_piece* pieces, unsigned count, unsigned long long total,
                            bool failed) {
     inline_[0] = '\0';
     if (total >= UINT_MAX || !reserveExactly(static_cast<unsigned>(total))) {
@@ -495,9 +494,9 @@ void kova_string::joinLong(std::initializer_list<kova_text_piece> pieces, unsign
         return;
     }
     char* out = data_;
-    for (const kova_text_piece& piece : pieces) {
-        copyBytes(out, piece.text, piece.length);
-        out += piece.length;
+    for (unsigned i = 0; i < count; ++i) {
+        copyBytes(out, pieces[i].text, pieces[i].length);
+        out += pieces[i].length;
     }
     *out = '\0';
     length_ = static_cast<unsigned>(total);

@@ -27,6 +27,13 @@
 //   append in amortised constant time, and building a list from a text is linear in its length.
 // - join({...}) builds one text from several pieces (strings and C texts) with one measurement
 //   and at most one allocation; + and the command texts of the helper are built that way.
+// - Nothing of a standard library crosses between the library and its users: its functions take
+//   and return only its own types and plain C types, so that a module built with another C++
+//   library (the MSVC STL, libc++, libstdc++) lays out everything the same way.
+// - Every heap block of a string or a list is allocated and freed by the string library itself,
+//   never by the module that holds the object: under a statically linked C runtime each module
+//   has a heap of its own. The inline members below only read, or write inside the object's own
+//   room; whatever needs a block, or frees one, calls into the library.
 // - When memory runs out, an operation leaves its text as it was (a new string empty) and marks
 //   the string failed: failed() is true. The mark sticks and travels: a copy, an assignment, a
 //   join (+, +=), arg() and split() of a failed string, or with a failed piece, are failed too,
@@ -42,7 +49,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 class kova_string;
 
@@ -80,11 +86,12 @@ public:
     // The text of value in the given base (2 to 36, anything else means 10), padded on the left
     // with fill up to width characters; a fill of 0 pads with spaces. Negative values get a '-'.
     kova_string(int value, char fill, unsigned width, int base);
-    // Inline: a string that never left the object, as nearly every one here, costs one test. The
-    // vtable lives in the string library alone, with its key function below.
+    // Inline: a string that never left the object, as nearly every one here, costs one test; a
+    // heap block goes back to the library, which allocated it. The vtable lives in the string
+    // library alone, with its key function below.
     virtual ~kova_string() {
         if (data_ != inline_) {
-            std::free(data_);
+            release();
         }
     }
 
@@ -145,9 +152,14 @@ public:
         return n <= length_ && std::memcmp(data_, prefix, n) == 0;
     }
     kova_string arg(const kova_string& replacement) const;
-    // The pieces joined in order, in one block of exactly their length when they do not fit
+    // The count pieces joined in order, in one block of exactly their length when they do not fit
     // inside the object. Failed when a piece is failed or memory runs out.
-    static kova_string join(std::initializer_list<kova_text_piece> pieces);
+    static kova_string join(const kova_text_piece* pieces, unsigned count);
+    // The same for a braced list, join({"PS '", panel, "'"}): the pieces are an array of the
+    // caller's, and only its address and length reach the library.
+    template <unsigned count> static kova_string join(const kova_text_piece (&pieces)[count]) {
+        return join(pieces, count);
+    }
     int split(char separator, kova_string& left, kova_string& right) const;
 
     bool operator==(const kova_string& other) const;
@@ -238,10 +250,11 @@ private:
     bool reserve(unsigned length);
     // join for pieces that do not fit inside the object, total bytes long, failed when one of
     // them is; the string is empty when it starts.
-    void joinLong(std::initializer_list<kova_text_piece> pieces, unsigned long long total,
+    void joinLong(const kova_text_piece* pieces, unsigned count, unsigned long long total,
                   bool failed);
     // Room for length characters in an empty string, in a block of exactly that size.
     bool reserveExactly(unsigned length);
+    // Frees the heap block, if any, and leaves the string empty and inline.
     void release();
 
     char* data_; // points at inline_ or at a heap block of capacity_ + 1 bytes

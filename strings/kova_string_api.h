@@ -15,6 +15,14 @@
 #define KOVA_STRING_API __attribute__((visibility("default")))
 #endif
 
+// A function the optimiser always inlines, in the spelling of each compiler (GCC and clang, or
+// cl.exe and clang-cl).
+#if defined(_MSC_VER)
+#define KOVA_STRING_ALWAYS_INLINE __forceinline
+#else
+#define KOVA_STRING_ALWAYS_INLINE inline __attribute__((always_inline))
+#endif
+
 // A function that a coverage-guided fuzzer build (clang's -fsanitize=fuzzer) leaves without
 // coverage and comparison tracing: for copies whose tests only choose the width of their loads.
 #if defined(__clang__)

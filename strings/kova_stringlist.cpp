@@ -10,9 +10,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <new>
-#include <utility>
 
 kova_stringlistIterator::kova_stringlistIterator(const kova_stringlist* list, unsigned position)
     : list_(list), position_(position) {}
@@ -110,7 +108,7 @@ kova_stringlist& kova_stringlist::operator=(const kova_stringlist& other) {
         failed_ = true; // out of memory: keep what we had, marked
         return *this;
     }
-    return *this = std::move(copy);
+    return *this = static_cast<kova_stringlist&&>(copy);
 }
 
 kova_stringlist& kova_stringlist::operator=(kova_stringlist&& other) noexcept {
@@ -130,9 +128,11 @@ kova_stringlist& kova_stringlist::operator=(kova_stringlist&& other) noexcept {
 }
 
 kova_stringlist& kova_stringlist::operator<<(const kova_string& item) {
-    // item may be one of our own items (list << list.at(0)), which growing moves.
-    const bool own = count_ != 0 && std::greater_equal<const kova_string*>()(&item, items_) &&
-                     std::less<const kova_string*>()(&item, items_ + count_);
+    // item may be one of our own items (list << list.at(0)), which growing moves. Compared as
+    // addresses, since item may lie in another object altogether.
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(&item);
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(items_);
+    const bool own = count_ != 0 && at >= first && at - first < count_ * sizeof(kova_string);
     const unsigned position = own ? static_cast<unsigned>(&item - items_) : 0;
     if (count_ == UINT_MAX || !reserve(count_ + 1)) {
         failed_ = true;
@@ -207,7 +207,7 @@ bool kova_stringlist::reserve(unsigned count) {
     }
     kova_string* moved = static_cast<kova_string*>(block);
     for (unsigned i = 0; i < count_; ++i) {
-        new (&moved[i]) kova_string(std::move(items_[i]));
+        new (&moved[i]) kova_string(static_cast<kova_string&&>(items_[i]));
         items_[i].~kova_string();
     }
     std::free(items_);

@@ -312,7 +312,7 @@ TEST(KovaStringConcat, JoinPutsStringsAndTextsTogetherInOrder) {
     const kova_string empty;
     EXPECT_EQ(text(kova_string::join({"TP '", name, "=", empty, "' '", nullptr, "'"})),
               "TP 'myParam=' ''");
-    EXPECT_EQ(text(kova_string::join({})), "");
+    EXPECT_EQ(text(kova_string::join(nullptr, 0)), "");
     const kova_string joined =
         kova_string::join({inlineRoom.c_str(), name, pastInlineRoom.c_str()});
     EXPECT_EQ(text(joined), inlineRoom + "myParam" + pastInlineRoom);

@@ -6,6 +6,9 @@
 #   cmake -DOBJDUMP=<objdump> -DMODULE=<dll> -DCHECK=exports -DEXPORTS=<name,...>
 #         -DDLL_NAME=<name> -P check_pe_tables.cmake
 #       the export table names exactly EXPORTS, undecorated, and the module calls itself DLL_NAME
+#   cmake -DOBJDUMP=<objdump> -DMODULE=<dll> -DCHECK=exports-free-of -DFORBIDDEN=<text>
+#         -P check_pe_tables.cmake
+#       the module exports names, and none of them holds FORBIDDEN
 #   cmake -DSTRIP=<strip> -DMODULE=<dll> -DCHECK=signature -DPREFIX=<text> -DPATTERN=<regex>
 #         -DWORK=<file> -P check_pe_tables.cmake
 #       a stripped copy of the module (written to WORK) still holds a NUL-terminated text that
@@ -31,6 +34,19 @@ endfunction()
 
 function(fail text)
     message(FATAL_ERROR "${MODULE}: ${text}")
+endfunction()
+
+# Sets out to the names of the module's export name table, in its order.
+function(read_export_names out)
+    read_private_headers(listing)
+    if(NOT listing MATCHES "\\[Ordinal/Name Pointer\\] Table\n(([ \t]+\\[[ 0-9]+\\][^\n]*\n)*)")
+        fail("no export name table found")
+    endif()
+    # One name a line after its index in brackets (which CMake lists must not see).
+    string(REGEX REPLACE "[ \t]*\\[ *[0-9]+\\][ \t]*" "" names "${CMAKE_MATCH_1}")
+    string(STRIP "${names}" names)
+    string(REPLACE "\n" ";" names "${names}")
+    set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 
 if(CHECK STREQUAL "imports")
@@ -70,17 +86,25 @@ elseif(CHECK STREQUAL "exports")
     if(NOT name STREQUAL DLL_NAME)
         fail("its export directory names it ${name}, not ${DLL_NAME}")
     endif()
-    if(NOT listing MATCHES "\\[Ordinal/Name Pointer\\] Table\n(([ \t]+\\[[ 0-9]+\\][^\n]*\n)*)")
-        fail("no export name table found")
-    endif()
-    # One name a line after its index in brackets (which CMake lists must not see).
-    string(REGEX REPLACE "[ \t]*\\[ *[0-9]+\\][ \t]*" "" names "${CMAKE_MATCH_1}")
-    string(STRIP "${names}" names)
-    string(REPLACE "\n" ";" exports "${names}")
+    read_export_names(exports)
     message(STATUS "exports: ${exports}")
     if(NOT exports STREQUAL EXPORTS)
         fail("exports [${exports}], expected exactly [${EXPORTS}]")
     endif()
+
+elseif(CHECK STREQUAL "exports-free-of")
+    read_export_names(exports)
+    list(LENGTH exports count)
+    message(STATUS "${count} exports")
+    if(count EQUAL 0)
+        fail("exports nothing")
+    endif()
+    foreach(name IN LISTS exports)
+        string(FIND "${name}" "${FORBIDDEN}" at)
+        if(NOT at EQUAL -1)
+            fail("exports ${name}, which holds ${FORBIDDEN}")
+        endif()
+    endforeach()
 
 elseif(CHECK STREQUAL "signature")
     file(COPY_FILE "${MODULE}" "${WORK}")

@@ -1,0 +1,6 @@
+# The string library's sources, named once for both of its builds: this tree's
+# (strings/CMakeLists.txt) and the one a component's project makes from the SDK's copy of them
+# with a Microsoft-ABI compiler (sdk/KovaFromSources.cmake). Relative to this folder.
+set(KOVA_STRING_SOURCES
+    kova_string.cpp
+    kova_stringlist.cpp)
