@@ -3,7 +3,7 @@
 // copy is an allocation of exactly its size, so under the sanitizers (the asan preset) any
 // stray read shows.
 #include "changed_bytes.h"
-#include "elf_image.h"
+#include "inspect/elf_image.h"
 
 #include <gtest/gtest.h>
 

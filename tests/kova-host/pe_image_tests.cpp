@@ -2,9 +2,9 @@
 // it (imports, exports, version, isolation manifest), and that copies cut short or with bytes
 // changed are refused or read without leaving the data.
 #include "changed_bytes.h"
-#include "isolation_manifest.h"
-#include "pe_image.h"
-#include "version_resource.h"
+#include "inspect/isolation_manifest.h"
+#include "inspect/pe_image.h"
+#include "inspect/version_resource.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // {answers} are the only places filled in.
 #include "help.h"
 
-#include "answer_table.h"
+#include "session/answer_table.h"
 
 namespace kova_host {
 

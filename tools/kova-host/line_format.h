@@ -1,6 +1,6 @@
-// The line-based format of kova-host's two input files, answer tables (answer_table.h) and
-// session scripts (session_script.h): the rules for texts they share, and the loop that reads
-// them line by line.
+// The line-based format of kova-host's two input files, answer tables (session/answer_table.h)
+// and session scripts (session/session_script.h): the rules for texts they share, and the loop
+// that reads them line by line.
 //
 // A blank is a space or a tab. A word is a run of characters up to the next blank; a word that
 // begins with a double quote is a quoted text instead, which runs to the next unescaped double

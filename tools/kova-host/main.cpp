@@ -8,20 +8,20 @@
 // This file is the command line: the first word picks a command from the table in run(), and
 // anything else is a session. Each command reads its own options here and hands over to the
 // files that do the work.
-#include "answer_table.h"
-#include "check_runner.h"
 #include "child_process.h"
 #include "component_module.h"
 #include "help.h"
-#include "inspect.h"
+#include "inspect/inspect.h"
+#include "inspect/module_loading.h"
 #include "line_input.h"
-#include "module_loading.h"
 #include "platform.h"
-#include "reproducer.h"
-#include "session.h"
-#include "session_script.h"
-#include "trace.h"
-#include "validate.h"
+#include "session/answer_table.h"
+#include "session/session.h"
+#include "session/session_script.h"
+#include "session/trace.h"
+#include "validate/check_runner.h"
+#include "validate/reproducer.h"
+#include "validate/validate.h"
 
 #include <cerrno>
 #include <cstdio>

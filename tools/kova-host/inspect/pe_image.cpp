@@ -1,0 +1,343 @@
+// The PE reader: headers, sections, the import and export directories and the resource tree.
+#include "inspect/pe_image.h"
+
+#include "inspect/module_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace kova_host {
+
+namespace {
+
+// Limits far above any real module, which keep a hostile file from making the reader work long.
+constexpr std::size_t maxSections = 96;
+constexpr std::size_t maxImportedDlls = 1024;
+constexpr std::size_t maxNamesPerDll = 65536;
+constexpr std::size_t maxExports = 65536;
+constexpr std::size_t maxResourceEntries = 4096;
+constexpr std::size_t maxResourceSize = 1 << 20;
+constexpr std::size_t maxNameLength = 4096;
+
+class pe_reader {
+public:
+    pe_reader(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
+
+    bool read(pe_image& image, std::string& error) {
+        return headers(image, error) && imports(image, error) && exports(image, error) &&
+               resources(image, error);
+    }
+
+private:
+    // Copies a structure from the file at offset, when all of it lies inside.
+    template <typename T> bool copyAt(std::uint64_t offset, T& out) const {
+        return copyFrom(data_, size_, offset, out);
+    }
+
+    // The file offset of the byte at rva, and how many bytes from there on lie in the file's
+    // data of the headers or of the same section.
+    bool spanAt(std::uint32_t rva, std::uint64_t& offset, std::uint64_t& available) const {
+        const std::uint64_t headers = std::min<std::uint64_t>(headersSize_, size_);
+        if (rva < headers) {
+            offset = rva;
+            available = headers - rva;
+            return true;
+        }
+        for (const IMAGE_SECTION_HEADER& section : sections_) {
+            // Each section's data was checked to lie inside the file.
+            const std::uint64_t start = section.VirtualAddress;
+            const std::uint64_t inFile = section.SizeOfRawData;
+            if (rva >= start && rva - start < inFile) {
+                offset = section.PointerToRawData + (rva - start);
+                available = inFile - (rva - start);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The file offset of length bytes at rva, when all of them lie in one span.
+    bool offsetOf(std::uint32_t rva, std::uint64_t length, std::uint64_t& offset) const {
+        std::uint64_t available = 0;
+        return spanAt(rva, offset, available) && available >= length;
+    }
+
+    template <typename T> bool copyAtRva(std::uint64_t rva, T& out) const {
+        std::uint64_t offset = 0;
+        return rva <= 0xFFFFFFFFu && offsetOf(static_cast<std::uint32_t>(rva), sizeof(T), offset) &&
+               copyAt(offset, out);
+    }
+
+    // The NUL-terminated text at rva, which must end in the same span.
+    bool textAt(std::uint64_t rva, std::string& out) const {
+        std::uint64_t offset = 0;
+        std::uint64_t available = 0;
+        if (rva > 0xFFFFFFFFu || !spanAt(static_cast<std::uint32_t>(rva), offset, available)) {
+            return false;
+        }
+        const std::size_t limit =
+            static_cast<std::size_t>(std::min<std::uint64_t>(available, maxNameLength));
+        const void* end = std::memchr(data_ + offset, 0, limit);
+        if (end == nullptr) {
+            return false;
+        }
+        out.assign(reinterpret_cast<const char*>(data_ + offset),
+                   static_cast<const unsigned char*>(end) - (data_ + offset));
+        return true;
+    }
+
+    // A data directory of the optional header; an empty one when the header has fewer.
+    IMAGE_DATA_DIRECTORY directory(unsigned index) const {
+        return index < directories_.size() ? directories_[index] : IMAGE_DATA_DIRECTORY{0, 0};
+    }
+
+    bool headers(pe_image& image, std::string& error) {
+        IMAGE_DOS_HEADER dos;
+        if (!copyAt(0, dos) || dos.e_magic != IMAGE_DOS_SIGNATURE) {
+            error = "not a module: no MZ header";
+            return false;
+        }
+        if (dos.e_lfanew < static_cast<LONG>(sizeof dos)) {
+            error = "not a module: no PE header";
+            return false;
+        }
+        const std::uint64_t ntOffset = static_cast<std::uint64_t>(dos.e_lfanew);
+        DWORD signature = 0;
+        IMAGE_FILE_HEADER file;
+        if (!copyAt(ntOffset, signature) || signature != IMAGE_NT_SIGNATURE ||
+            !copyAt(ntOffset + sizeof signature, file)) {
+            error = "not a module: no PE header";
+            return false;
+        }
+        const std::uint64_t optionalOffset = ntOffset + sizeof signature + sizeof file;
+        WORD magic = 0;
+        if (!copyAt(optionalOffset, magic)) {
+            error = "a damaged module: the PE header is cut short";
+            return false;
+        }
+        if (magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
+            error = "a 64-bit module (PE32+): a 32-bit host cannot load it";
+            return false;
+        }
+        IMAGE_OPTIONAL_HEADER32 optional;
+        const std::size_t fixedPart = offsetof(IMAGE_OPTIONAL_HEADER32, DataDirectory);
+        if (magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC || file.SizeOfOptionalHeader < fixedPart ||
+            file.SizeOfOptionalHeader > sizeof optional) {
+            error = "not a 32-bit module: no PE32 optional header";
+            return false;
+        }
+        std::memset(&optional, 0, sizeof optional);
+        if (optionalOffset > size_ || size_ - optionalOffset < file.SizeOfOptionalHeader) {
+            error = "a damaged module: the PE header is cut short";
+            return false;
+        }
+        std::memcpy(&optional, data_ + optionalOffset, file.SizeOfOptionalHeader);
+        if (file.Machine != IMAGE_FILE_MACHINE_I386) {
+            error = "not a 32-bit x86 module";
+            return false;
+        }
+        const std::size_t present =
+            (file.SizeOfOptionalHeader - fixedPart) / sizeof(IMAGE_DATA_DIRECTORY);
+        const std::size_t count = std::min<std::size_t>(
+            {present, optional.NumberOfRvaAndSizes, IMAGE_NUMBEROF_DIRECTORY_ENTRIES});
+        directories_.assign(optional.DataDirectory, optional.DataDirectory + count);
+        headersSize_ = optional.SizeOfHeaders;
+
+        if (file.NumberOfSections > maxSections) {
+            error = "a damaged module: too many sections";
+            return false;
+        }
+        const std::uint64_t sectionsOffset = optionalOffset + file.SizeOfOptionalHeader;
+        for (WORD i = 0; i < file.NumberOfSections; ++i) {
+            IMAGE_SECTION_HEADER section;
+            if (!copyAt(sectionsOffset + i * sizeof section, section)) {
+                error = "a damaged module: the section table is cut short";
+                return false;
+            }
+            if (section.SizeOfRawData != 0 &&
+                (section.PointerToRawData > size_ ||
+                 size_ - section.PointerToRawData < section.SizeOfRawData)) {
+                error = "a damaged module: a section lies beyond the end of the file";
+                return false;
+            }
+            sections_.push_back(section);
+        }
+        image.dll = (file.Characteristics & IMAGE_FILE_DLL) != 0;
+        return true;
+    }
+
+    bool imports(pe_image& image, std::string& error) {
+        const IMAGE_DATA_DIRECTORY entry = directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
+        if (entry.VirtualAddress == 0) {
+            return true;
+        }
+        for (std::size_t i = 0;; ++i) {
+            IMAGE_IMPORT_DESCRIPTOR descriptor;
+            if (i == maxImportedDlls ||
+                !copyAtRva(entry.VirtualAddress + std::uint64_t{i} * sizeof descriptor,
+                           descriptor)) {
+                error = "a broken import directory";
+                return false;
+            }
+            if (descriptor.Name == 0) {
+                return true;
+            }
+            pe_import imported;
+            if (!textAt(descriptor.Name, imported.dll)) {
+                error = "a broken import directory: a DLL name outside the file";
+                return false;
+            }
+            const DWORD thunks = descriptor.OriginalFirstThunk != 0 ? descriptor.OriginalFirstThunk
+                                                                    : descriptor.FirstThunk;
+            for (std::size_t j = 0;; ++j) {
+                DWORD thunk = 0;
+                if (j == maxNamesPerDll ||
+                    !copyAtRva(thunks + std::uint64_t{j} * sizeof thunk, thunk)) {
+                    error = "a broken import table for " + imported.dll;
+                    return false;
+                }
+                if (thunk == 0) {
+                    break;
+                }
+                if (IMAGE_SNAP_BY_ORDINAL32(thunk)) {
+                    imported.names.push_back("#" + std::to_string(IMAGE_ORDINAL32(thunk)));
+                    continue;
+                }
+                std::string name;
+                if (!textAt(std::uint64_t{thunk} + 2, name)) { // after the hint
+                    error = "a broken import table for " + imported.dll;
+                    return false;
+                }
+                imported.names.push_back(name);
+            }
+            image.imports.push_back(imported);
+        }
+    }
+
+    bool exports(pe_image& image, std::string& error) {
+        const IMAGE_DATA_DIRECTORY entry = directory(IMAGE_DIRECTORY_ENTRY_EXPORT);
+        if (entry.VirtualAddress == 0) {
+            return true;
+        }
+        IMAGE_EXPORT_DIRECTORY exported;
+        if (!copyAtRva(entry.VirtualAddress, exported) || exported.NumberOfNames > maxExports ||
+            exported.NumberOfFunctions > maxExports) {
+            error = "a broken export directory";
+            return false;
+        }
+        if (exported.Name != 0 && !textAt(exported.Name, image.exportName)) {
+            error = "a broken export directory: its name lies outside the file";
+            return false;
+        }
+        for (DWORD i = 0; i < exported.NumberOfNames; ++i) {
+            DWORD nameRva = 0;
+            std::string name;
+            if (!copyAtRva(exported.AddressOfNames + std::uint64_t{i} * 4, nameRva) ||
+                !textAt(nameRva, name)) {
+                error = "a broken export name table";
+                return false;
+            }
+            image.exports.push_back(name);
+        }
+        image.ordinalBase = exported.Base;
+        for (DWORD i = 0; i < exported.NumberOfFunctions; ++i) {
+            DWORD functionRva = 0;
+            if (!copyAtRva(exported.AddressOfFunctions + std::uint64_t{i} * 4, functionRva)) {
+                error = "a broken export address table";
+                return false;
+            }
+            image.ordinals.push_back(functionRva != 0);
+        }
+        return true;
+    }
+
+    // The data of resource type/id (first language), copied into out; absent is no error.
+    bool resource(WORD type, WORD id, std::vector<unsigned char>& out, std::string& error) const {
+        const IMAGE_DATA_DIRECTORY entry = directory(IMAGE_DIRECTORY_ENTRY_RESOURCE);
+        if (entry.VirtualAddress == 0) {
+            return true;
+        }
+        const DWORD root = entry.VirtualAddress;
+        DWORD level = 0; // offset of the directory of this level, from the root
+        const WORD wanted[] = {type, id, 0};
+        for (int depth = 0; depth < 3; ++depth) {
+            IMAGE_RESOURCE_DIRECTORY dir;
+            if (!copyAtRva(std::uint64_t{root} + level, dir)) {
+                error = "a broken resource directory";
+                return false;
+            }
+            const std::size_t count =
+                static_cast<std::size_t>(dir.NumberOfNamedEntries) + dir.NumberOfIdEntries;
+            if (count > maxResourceEntries) {
+                error = "a broken resource directory";
+                return false;
+            }
+            bool found = false;
+            for (std::size_t i = 0; i < count && !found; ++i) {
+                IMAGE_RESOURCE_DIRECTORY_ENTRY item;
+                if (!copyAtRva(std::uint64_t{root} + level + sizeof dir + i * sizeof item, item)) {
+                    error = "a broken resource directory";
+                    return false;
+                }
+                // Below the type and the ID, the first language is taken.
+                const bool match = depth == 2 || (!item.NameIsString && item.Id == wanted[depth]);
+                if (!match) {
+                    continue;
+                }
+                if ((depth < 2) != (item.DataIsDirectory != 0)) {
+                    error = "a broken resource directory";
+                    return false;
+                }
+                found = true;
+                level = depth < 2 ? item.OffsetToDirectory : item.OffsetToData;
+            }
+            if (!found) {
+                return true;
+            }
+        }
+        IMAGE_RESOURCE_DATA_ENTRY data;
+        std::uint64_t offset = 0;
+        if (!copyAtRva(std::uint64_t{root} + level, data) || data.Size > maxResourceSize ||
+            !offsetOf(data.OffsetToData, data.Size, offset)) {
+            error = "a broken resource entry";
+            return false;
+        }
+        out.assign(data_ + offset, data_ + offset + data.Size);
+        return true;
+    }
+
+    bool resources(pe_image& image, std::string& error) const {
+        const WORD manifestId = image.dll ? 2 : 1; // ISOLATIONAWARE_MANIFEST_RESOURCE_ID, or the
+                                                   // program's CREATEPROCESS_MANIFEST_RESOURCE_ID
+        return resource(16 /* RT_VERSION */, 1, image.version, error) &&
+               resource(24 /* RT_MANIFEST */, manifestId, image.manifest, error);
+    }
+
+    const unsigned char* data_;
+    std::size_t size_;
+    std::uint32_t headersSize_ = 0;
+    std::vector<IMAGE_DATA_DIRECTORY> directories_;
+    std::vector<IMAGE_SECTION_HEADER> sections_;
+};
+
+} // namespace
+
+bool readPeImage(const unsigned char* data, std::size_t size, pe_image& image, std::string& error) {
+    image = pe_image();
+    return pe_reader(data, size).read(image, error);
+}
+
+bool peExports(const pe_image& image, const std::string& name) {
+    if (!name.empty() && name[0] == '#') {
+        const unsigned long ordinal = std::strtoul(name.c_str() + 1, nullptr, 10);
+        return ordinal >= image.ordinalBase &&
+               ordinal - image.ordinalBase < image.ordinals.size() &&
+               image.ordinals[ordinal - image.ordinalBase];
+    }
+    return std::find(image.exports.begin(), image.exports.end(), name) != image.exports.end();
+}
+
+} // namespace kova_host

@@ -1,0 +1,78 @@
+// A check's session: the host operations of a check, made as session steps and run by the
+// session runner exactly as kova-host runs a session script, so that a failing check can be
+// written out as a script that fails the same way (reproducer.h).
+//
+// When the check's settings name a reproducer, the session writes its answer table to
+// PREFIX.answers at once (after a line "clear", so the built-in answers stay out), and each step
+// to PREFIX.session just before it runs, flushed, so that a crash or a hang leaves the step that
+// caused it last. Writing ends after the step that makes the session fail. Only a check's first
+// session is written. A check that goes on to do what no script can say calls offScript, which
+// leaves PREFIX.none with the reason instead, unless the session has failed already.
+#pragma once
+
+#include "session/answer_table.h"
+#include "session/session.h"
+#include "validate/battery.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kova_host {
+
+// Why a session failed, as a check and a reproducer trial both say it: the first contract
+// breach (and how many more), that a creation gave no component, or, when the calls are timed
+// against a budget, the slowest call over it; empty when it did not fail.
+std::string sessionFailure(const session_runner& runner);
+
+class check_session {
+public:
+    // With timed, every call is held to the check's call budget.
+    explicit check_session(check_context& context, answer_table answers = defaultAnswers(),
+                           bool timed = false);
+    ~check_session();
+    check_session(const check_session&) = delete;
+    check_session& operator=(const check_session&) = delete;
+
+    // One step each. create is false when the module gave no component (the session has
+    // stopped then, and the other steps do nothing).
+    bool create(const std::string& path = "panels");
+    void button(const std::string& panel, const std::string& id, const std::string& message = "");
+    // One button per combination, in order: every id on every panel, each with every message.
+    void pressEach(const std::vector<std::string>& panels, const std::vector<std::string>& ids,
+                   const std::vector<std::string>& messages);
+    void command(const std::string& text);
+    void commandNull();
+    void keep(const std::string& text);
+    // The N-th oldest kept result, or with 0 every one.
+    void release(int number = 0);
+    void timer(int id);
+    void event(int code, std::uintptr_t value = 0);
+    void answer(const std::string& key, std::optional<std::string> answer);
+    // The host runs step from inside its answer to each command with that word.
+    void on(const std::string& word, const session_step& step);
+    void destroy();
+
+    std::size_t keptCount() const { return runner_.keptCount(); }
+    session_runner& runner() { return runner_; }
+
+    // Ends the session (a live component is destroyed) and says why it failed (sessionFailure).
+    std::string finish();
+    // From here on the check does what a script cannot say; a failure from here on has no
+    // reproducer.
+    void offScript(const std::string& why);
+
+private:
+    void run(const session_step& step);
+    void closeReproducer();
+
+    session_runner runner_;
+    bool stopped_ = false;
+    std::FILE* reproducer_ = nullptr; // open while steps are being written
+    std::string prefix_;              // set when this session writes the check's reproducer
+    bool failed_ = false;             // it failed while it was written
+};
+
+} // namespace kova_host

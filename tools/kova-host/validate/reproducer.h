@@ -1,0 +1,54 @@
+// Reproducers: for a check that did not pass, a minimal session script, and an answer table
+// where one is needed, on which kova-host fails the same way:
+//   kova-host --module MODULE --answers DIR/CHECK.answers DIR/CHECK.session
+// (with --call-budget MS for host-call-budget, whose failure is a slow call).
+//
+// The check's child writes its session as it runs (check_session.h), ending with the step at
+// which it failed (or crashed, or hung). Here, in the parent, the session and its answers are
+// made minimal by delta debugging (minimise.h): each candidate is run as a trial in a child of
+// its own,
+//   kova-host --result-channel N --run-trial --module FILE [--answers FILE]
+//             [--call-budget MS] SESSION
+// and counts as failing when it ends the same way as the check: the same status, and for a
+// FAIL the same reason up to its first quoted or bracketed part, milliseconds aside. No single
+// step or answer can be removed from the result and the failure still occur. When the built-in
+// answers serve as well, no answer table is written.
+#pragma once
+
+#include "validate/check_runner.h"
+
+#include <memory>
+#include <string>
+
+namespace kova_host {
+
+struct validate_options;
+
+class reproducer_maker {
+public:
+    // The maker for a run; null, with error set, when the directory cannot be made.
+    static std::unique_ptr<reproducer_maker> open(const validate_options& options,
+                                                  std::string& error);
+
+    // Where the check's child writes its session as it runs (a path without extension).
+    std::string prefixFor(const std::string& check) const;
+    // For a check that did not pass: makes its session minimal and names the files in the
+    // result, or says in the result why there is none. For one that passed: removes what its
+    // child wrote.
+    void make(check_result& result);
+
+private:
+    explicit reproducer_maker(const validate_options& options) : options_(options) {}
+    const validate_options& options_;
+};
+
+// The child's side of a trial: runs the session on the module, untraced, and reports how it
+// failed (the reason a check would give) on the result channel. Returns the exit code.
+int runTrial(const std::string& module, const std::string& answers, const std::string& session,
+             double callBudgetSeconds);
+
+// What makes two failures the same for minimising: the status, and for a FAIL the reason up to
+// its first quoted or bracketed part, with the milliseconds of a time left out.
+std::string failureSignature(check_status status, const std::string& detail);
+
+} // namespace kova_host
