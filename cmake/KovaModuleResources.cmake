@@ -4,12 +4,15 @@
 # functions do nothing, so callers need no platform test.
 #
 #   kova_version_resource(TARGET <target> NAME <name> VERSION <a[.b[.c[.d]]]>
-#                         DESCRIPTION <text> [PRODUCT <text>] [COMPANY <text>])
+#                         DESCRIPTION <text> [PRODUCT <text>] [COMPANY <text>]
+#                         [TYPE DLL|APP])
 #       A VERSIONINFO resource: file and product version a.b.c.d (missing parts are 0) as
-#       numbers and as the text "a, b, c, d", file type DLL, and one string table 080904b0
-#       (English, United Kingdom; Unicode) with InternalName and OriginalFilename <name>,
-#       FileDescription <text>, ProductName (default <name>), CompanyName (default Corvane)
-#       and LegalCopyright.
+#       numbers and as the text "a, b, c, d", file type TYPE (VFT_DLL, the default, for a DLL;
+#       VFT_APP for an executable), and one string table 080904b0 (English, United Kingdom;
+#       Unicode) with InternalName and OriginalFilename <name>, FileDescription <text>,
+#       ProductName (default <name>), CompanyName (default Corvane) and LegalCopyright. The
+#       texts are taken as UTF-8, as CMake reads them, and arrive in the resource as the same
+#       characters.
 #
 #   kova_isolation_manifest(TARGET <target> NAME <assembly> VERSION <a[.b[.c[.d]]]>
 #                           FILES <dll>...)
@@ -18,7 +21,8 @@
 #       then binds the module's imports of those DLLs to the files beside the module before it
 #       looks at modules already loaded in the process or at the application's folder.
 #
-# A module may have both; each adds one generated .rc file to the target's sources.
+# A module may have both; each adds one generated .rc file to the target's sources. Every
+# generated script is UTF-8 and says so (kova_add_resource_script, below).
 
 set(KOVA_MODULE_RESOURCES_DIR ${CMAKE_CURRENT_LIST_DIR})
 
@@ -58,10 +62,32 @@ macro(kova_require_arguments function)
     endforeach()
 endmacro()
 
+# Adds the generated resource script rc, which is UTF-8, to target's sources. The script states
+# its code page (#pragma code_page(65001)), which rc.exe and GNU windres honour; without it they
+# read each byte of a text in a code page of their own, and "é" arrives as "Ã©". LLVM's llvm-rc
+# and llvm-windres (14) pass over the pragma and take the code page from their command line, so
+# they are given it there too.
+function(kova_add_resource_script target rc)
+    enable_language(RC)
+    get_filename_component(compiler "${CMAKE_RC_COMPILER}" NAME)
+    if(compiler MATCHES "windres")
+        set_property(SOURCE ${rc} APPEND PROPERTY COMPILE_OPTIONS -c 65001)
+    elseif(compiler MATCHES "^llvm-rc")
+        set_property(SOURCE ${rc} APPEND PROPERTY COMPILE_OPTIONS /C 65001)
+    endif()
+    target_sources(${target} PRIVATE ${rc})
+endfunction()
+
 function(kova_version_resource)
-    cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET;NAME;VERSION;DESCRIPTION;PRODUCT;COMPANY"
-                          "")
+    cmake_parse_arguments(PARSE_ARGV 0 arg ""
+                          "TARGET;NAME;VERSION;DESCRIPTION;PRODUCT;COMPANY;TYPE" "")
     kova_require_arguments(kova_version_resource TARGET NAME VERSION DESCRIPTION)
+    if(NOT arg_TYPE)
+        set(arg_TYPE DLL)
+    endif()
+    if(NOT arg_TYPE MATCHES "^(DLL|APP)$")
+        message(FATAL_ERROR "kova_version_resource: TYPE is DLL or APP, not '${arg_TYPE}'")
+    endif()
     if(NOT arg_PRODUCT)
         set(arg_PRODUCT "${arg_NAME}")
     endif()
@@ -77,10 +103,10 @@ function(kova_version_resource)
     foreach(field NAME DESCRIPTION PRODUCT COMPANY)
         kova_rc_string(KOVA_${field} "${arg_${field}}")
     endforeach()
+    set(KOVA_FILE_TYPE VFT_${arg_TYPE})
     set(rc ${CMAKE_CURRENT_BINARY_DIR}/${arg_TARGET}_version.rc)
     configure_file(${KOVA_MODULE_RESOURCES_DIR}/kova_version.rc.in ${rc} @ONLY)
-    enable_language(RC)
-    target_sources(${arg_TARGET} PRIVATE ${rc})
+    kova_add_resource_script(${arg_TARGET} ${rc})
 endfunction()
 
 function(kova_isolation_manifest)
@@ -110,6 +136,5 @@ function(kova_isolation_manifest)
     # The resource compiler reads the manifest through the .rc file; a changed manifest must
     # rebuild it.
     set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${manifest})
-    enable_language(RC)
-    target_sources(${arg_TARGET} PRIVATE ${rc})
+    kova_add_resource_script(${arg_TARGET} ${rc})
 endfunction()

@@ -7,8 +7,9 @@
 #       <session>`, run in the module's folder (under CMAKE_CROSSCOMPILING_EMULATOR for a
 #       Windows module), must exit with RC (default 0: no contract breach) and print exactly the
 #       trace in EXPECTED; a trace that differs is kept as <test>.trace in the build folder, for
-#       a diff. Relative file names are taken from the current source folder. A cross build
-#       without an emulator gets no test.
+#       a diff. Relative file names are taken from the current source folder. Each of these
+#       files must exist when the project is configured: a missing one fails the configuration,
+#       naming the argument and the file. A cross build without an emulator gets no test.
 
 include_guard(GLOBAL)
 set(KOVA_RUN_HOST_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/run_kova_host.cmake)
@@ -23,6 +24,24 @@ function(kova_add_session_test name)
     if(arg_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "kova_add_session_test: unknown arguments ${arg_UNPARSED_ARGUMENTS}")
     endif()
+    # A missing file is named now, rather than by a failing test after the build.
+    foreach(argument SESSION EXPECTED ANSWERS)
+        foreach(file IN LISTS arg_${argument})
+            get_filename_component(path ${file} ABSOLUTE)
+            if(IS_DIRECTORY "${path}")
+                set(problem "is a folder, not a file (${path})")
+            elseif(NOT EXISTS "${path}")
+                set(problem "no such file (${path})")
+            else()
+                continue()
+            endif()
+            if(argument STREQUAL "EXPECTED")
+                string(APPEND problem "; write the trace once with kova-host --module MODULE "
+                                      "[--answers FILE]... SESSION > ${file}, and read it")
+            endif()
+            message(FATAL_ERROR "kova_add_session_test(${name}): ${argument} ${file}: ${problem}")
+        endforeach()
+    endforeach()
     if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
         message(STATUS "kova_add_session_test(${name}): no CMAKE_CROSSCOMPILING_EMULATOR to run "
                        "kova-host with, so no test")

@@ -7,7 +7,8 @@
 #
 # The build is a Debug build with --coverage; the out-of-memory sweep (tests/faults) is part of
 # the suite, so the branches taken when memory runs out count as covered only because it takes
-# them. The build folder is build/coverage (COVERAGE_BUILD_DIR overrides it).
+# them. The build folder is build/coverage (COVERAGE_BUILD_DIR overrides it); the configure's
+# output goes to configure.log there, shown when the configure fails.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${COVERAGE_BUILD_DIR:-$root/build/coverage}
@@ -22,13 +23,15 @@ done
 
 [ -n "${KOVA_SETUP_DONE:-}" ] || "$root/tools/setup.sh" coverage
 
+mkdir -p "$build"
+log=$build/configure.log
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS="--coverage" \
     -DCMAKE_EXE_LINKER_FLAGS="--coverage" \
     -DCMAKE_SHARED_LINKER_FLAGS="--coverage" \
     -DCMAKE_MODULE_LINKER_FLAGS="--coverage" \
-    -DKOVA_WERROR=ON >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
+    -DKOVA_WERROR=ON >"$log" 2>&1 || { cat "$log"; exit 1; }
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
 find "$build" -name '*.gcda' -delete
 # The benchmark's instruction gate runs kova-bench under valgrind, which coverage does not need;

@@ -1,11 +1,13 @@
-// Reads the version resources of Corvane.dll and kova_string.dll back through the platform's
-// version API, the way the host's file properties do. The test program sits beside the DLLs in
-// bin/. Both carry the project's version, KOVA_VERSION_MAJOR to KOVA_VERSION_TWEAK.
+// Reads the version resources of Corvane.dll, kova_string.dll and kova-host.exe back through the
+// platform's version API, the way the host's file properties do. The test program sits beside
+// them in bin/. All three carry the project's version, KOVA_VERSION_MAJOR to KOVA_VERSION_TWEAK.
+// A module built with texts that are not ASCII, kova_resource_texts.dll, shows them as written.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -24,6 +26,7 @@ struct Module {
     const char* file;
     const char* name;        // InternalName and OriginalFilename
     const char* description; // FileDescription, which tells our files from others of that name
+    DWORD type;              // VFT_DLL or VFT_APP
 };
 
 void PrintTo(const Module& module, std::ostream* out) {
@@ -31,8 +34,10 @@ void PrintTo(const Module& module, std::ostream* out) {
 }
 
 const Module modules[] = {
-    {"Corvane.dll", "Corvane", "Corvane studio lighting panel script component"},
-    {"kova_string.dll", "kova_string", "String library of the Corvane script components"},
+    {"Corvane.dll", "Corvane", "Corvane studio lighting panel script component", VFT_DLL},
+    {"kova_string.dll", "kova_string", "String library of the Corvane script components", VFT_DLL},
+    {"kova-host.exe", "kova-host",
+     "Panel host for checking Corvane script components (inspect, validate)", VFT_APP},
 };
 
 class VersionResource : public ::testing::TestWithParam<Module> {
@@ -60,7 +65,7 @@ protected:
     std::vector<char> block;
 };
 
-TEST_P(VersionResource, FixedPartNamesTheProjectVersionOfADll) {
+TEST_P(VersionResource, FixedPartNamesTheProjectVersionAndTheFileType) {
     void* value = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueA(block.data(), "\\", &value, &length));
@@ -73,7 +78,7 @@ TEST_P(VersionResource, FixedPartNamesTheProjectVersionOfADll) {
     EXPECT_EQ(info->dwFileVersionLS, low);
     EXPECT_EQ(info->dwProductVersionMS, high);
     EXPECT_EQ(info->dwProductVersionLS, low);
-    EXPECT_EQ(info->dwFileType, static_cast<DWORD>(VFT_DLL));
+    EXPECT_EQ(info->dwFileType, GetParam().type);
     EXPECT_EQ(info->dwFileOS, static_cast<DWORD>(VOS_NT_WINDOWS32));
 }
 
@@ -184,6 +189,50 @@ TEST_P(VersionResource, ExactlyOneStringTable) {
     EXPECT_EQ(stringTables(block), std::vector<std::string>{"080904b0"});
 }
 
-INSTANTIATE_TEST_SUITE_P(BothDlls, VersionResource, ::testing::ValuesIn(modules));
+INSTANTIATE_TEST_SUITE_P(OurFiles, VersionResource, ::testing::ValuesIn(modules));
+
+// A UTF-16 text as its code units, "0043 00c3 00a9", for a failure's message.
+std::string codeUnits(const std::wstring& text) {
+    std::string units;
+    char unit[8];
+    for (const wchar_t c : text) {
+        std::snprintf(unit, sizeof unit, "%04x ", static_cast<unsigned>(c));
+        units += unit;
+    }
+    return units;
+}
+
+// The texts of tests/win32/CMakeLists.txt's kova_resource_texts, read as UTF-16, the resource's
+// own form: each character as CMake read it from UTF-8, not each of its bytes as a character of
+// another code page ("Ã©" for "é").
+TEST(VersionResourceTexts, ArriveAsWritten) {
+    const std::string file = besideMe("kova_resource_texts.dll");
+    const std::wstring dll(file.begin(), file.end());
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(dll.c_str(), &ignored);
+    ASSERT_NE(size, 0u) << "no version resource in " << file;
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(dll.c_str(), 0, size, block.data()));
+    struct Expected {
+        const wchar_t* name;
+        const wchar_t* value;
+    };
+    const Expected texts[] = {
+        {L"FileDescription", L"Corvane \u00e9dition sp\u00e9ciale"},
+        {L"ProductName", L"\u00c9clairage \"studio\" \u2014 C:\\panels \u2713"},
+        {L"CompanyName", L"Soci\u00e9t\u00e9 \U0001F4A1 Corvane"},
+        {L"LegalCopyright", L"Copyright (C) Soci\u00e9t\u00e9 \U0001F4A1 Corvane"},
+    };
+    for (const Expected& expected : texts) {
+        const std::wstring key = std::wstring(L"\\StringFileInfo\\080904b0\\") + expected.name;
+        void* value = nullptr;
+        UINT length = 0;
+        ASSERT_TRUE(VerQueryValueW(block.data(), key.c_str(), &value, &length) && value != nullptr)
+            << file << " has no " << std::string(key.begin(), key.end());
+        const std::wstring text(static_cast<const wchar_t*>(value));
+        EXPECT_EQ(codeUnits(text), codeUnits(expected.value))
+            << std::string(key.begin(), key.end());
+    }
+}
 
 } // namespace

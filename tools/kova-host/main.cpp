@@ -27,8 +27,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -70,8 +72,20 @@ bool parseSeconds(const std::string& text, double& seconds) {
     return true;
 }
 
-std::string defaultModule() {
-    return kova_beside_executable(kova_component_module_name());
+// The module to run when none is named: the Corvane beside kova-host. An installed kova-host
+// (the SDK's bin/) has none beside it; then this says what to pass, and gives false.
+bool defaultModule(std::string& module) {
+    module = kova_beside_executable(kova_component_module_name());
+    std::error_code ignored;
+    if (std::filesystem::exists(module, ignored)) {
+        return true;
+    }
+    std::fprintf(stderr,
+                 "kova-host: no module named, and no %s beside kova-host (%s): name the "
+                 "component's module, kova-host --module MODULE [SESSION] or kova-host "
+                 "validate MODULE\n",
+                 kova_component_module_name(), module.c_str());
+    return false;
 }
 
 bool parseMilliseconds(const std::string& text, double& seconds) {
@@ -172,8 +186,8 @@ int runValidate(const arguments& args) {
         }
         return 0;
     }
-    if (options.module.empty()) {
-        options.module = defaultModule();
+    if (options.module.empty() && !defaultModule(options.module)) {
+        return 2;
     }
     return validate(options);
 }
@@ -312,8 +326,8 @@ int runSession(const arguments& args) {
         }
     }
 
-    if (module.empty()) {
-        module = defaultModule();
+    if (module.empty() && !defaultModule(module)) {
+        return 2;
     }
     reportCrashes();
     std::string error;
