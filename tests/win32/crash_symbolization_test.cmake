@@ -1,0 +1,66 @@
+# A crash read back from its crash line alone. The component crashing_component.cpp crashes on a
+# button; it is stripped and stored with its PDB the way the release's modules are
+# (kova_release_module), and the store zipped as the release's debug zip is. kova-host runs the
+# stripped module beside its string library, in a session and in validate; the place that each
+# crash line names (module+offset) is the same, and tools/symbolize.sh reads it from the zip
+# into writeThroughNull at the line of the source marked "the crash". Run with cmake -P and:
+#   -DEMULATOR=<what runs a Win32 program> -DKOVA_HOST=<kova-host.exe>
+#   -DMODULE=<the stripped crashing.dll> -DSTRING=<kova_string.dll> -DSTORE=<its symbol store>
+#   -DSOURCE=<crashing_component.cpp> -DSYMBOLIZE=<tools/symbolize.sh> -DDIR=<the test's folder>
+file(REMOVE_RECURSE "${DIR}")
+file(MAKE_DIRECTORY "${DIR}/crashing")
+file(COPY_FILE "${MODULE}" "${DIR}/crashing/crashing.dll")
+file(COPY_FILE "${STRING}" "${DIR}/crashing/kova_string.dll")
+file(WRITE "${DIR}/press.session" "create\nbutton 1 Crash\n")
+
+set(place_regex "[A-Za-z0-9_.-]+[+]0x[0-9a-f]+")
+execute_process(COMMAND ${EMULATOR} "${KOVA_HOST}" --module crashing\\crashing.dll press.session
+    WORKING_DIRECTORY "${DIR}" OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+if(NOT err MATCHES "kova-host: the session crashed: exception 0xC0000005 \\(access violation\\) at (${place_regex})\r?\n")
+    message(FATAL_ERROR "the session did not end with a crash line naming its place "
+                        "(exit ${status}):\n${out}\n${err}")
+endif()
+set(place "${CMAKE_MATCH_1}")
+if(NOT place MATCHES "^crashing[.]dll[+]")
+    message(FATAL_ERROR "the crash is placed at ${place}, not in crashing.dll")
+endif()
+
+execute_process(COMMAND ${EMULATOR} "${KOVA_HOST}" validate --only event-2 crashing\\crashing.dll
+    WORKING_DIRECTORY "${DIR}" OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+if(NOT out MATCHES "\nCRASHED +event-2: exception 0xC0000005 \\(access violation\\) at (${place_regex})\r?\n")
+    message(FATAL_ERROR "validate did not report the crash with its place (exit ${status}):\n"
+                        "${out}\n${err}")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL place)
+    message(FATAL_ERROR "validate places the crash at ${CMAKE_MATCH_1}, the session at ${place}")
+endif()
+
+# The debug zip: the store, zipped whole.
+file(GLOB entries RELATIVE "${STORE}" "${STORE}/*")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${DIR}/crashing-debug.zip" --format=zip
+                        ${entries}
+    WORKING_DIRECTORY "${STORE}" RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cannot zip ${STORE}")
+endif()
+
+# The line of the source that crashes, and what symbolize.sh says of the place.
+file(STRINGS "${SOURCE}" lines)
+set(number 0)
+set(crash_line 0)
+foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    if(line MATCHES "// the crash$")
+        set(crash_line ${number})
+    endif()
+endforeach()
+execute_process(COMMAND bash "${SYMBOLIZE}" "${DIR}/crashing-debug.zip" "${place}"
+    OUTPUT_VARIABLE said ERROR_VARIABLE err RESULT_VARIABLE status)
+string(REGEX REPLACE "([.+])" "[\\1]" place_pattern "${place}")
+if(NOT status EQUAL 0
+   OR NOT said MATCHES "^${place_pattern}\n  [^\n]*writeThroughNull at tests/win32/crashing_component[.]cpp:${crash_line}\n")
+    message(FATAL_ERROR "symbolize.sh did not name writeThroughNull at "
+                        "tests/win32/crashing_component.cpp:${crash_line} (exit ${status}):\n"
+                        "${said}\n${err}")
+endif()
+message(STATUS "crash at ${place}, read back as:\n${said}")
