@@ -3,7 +3,9 @@
 # (kova_release_module), and the store zipped as the release's debug zip is. kova-host runs the
 # stripped module beside its string library, in a session and in validate; the place that each
 # crash line names (module+offset) is the same, and tools/symbolize.sh reads it from the zip
-# into writeThroughNull at the line of the source marked "the crash". Run with cmake -P and:
+# into writeThroughNull at the line of the source marked "the crash". A crash at an address in
+# no module (a call of a null function pointer, on a timer) is named by the address alone. Run
+# with cmake -P and:
 #   -DEMULATOR=<what runs a Win32 program> -DKOVA_HOST=<kova-host.exe>
 #   -DMODULE=<the stripped crashing.dll> -DSTRING=<kova_string.dll> -DSTORE=<its symbol store>
 #   -DSOURCE=<crashing_component.cpp> -DSYMBOLIZE=<tools/symbolize.sh> -DDIR=<the test's folder>
@@ -12,6 +14,7 @@ file(MAKE_DIRECTORY "${DIR}/crashing")
 file(COPY_FILE "${MODULE}" "${DIR}/crashing/crashing.dll")
 file(COPY_FILE "${STRING}" "${DIR}/crashing/kova_string.dll")
 file(WRITE "${DIR}/press.session" "create\nbutton 1 Crash\n")
+file(WRITE "${DIR}/tick.session" "create\ntimer 1\n")
 
 set(place_regex "[A-Za-z0-9_.-]+[+]0x[0-9a-f]+")
 execute_process(COMMAND ${EMULATOR} "${KOVA_HOST}" --module crashing\\crashing.dll press.session
@@ -33,6 +36,13 @@ if(NOT out MATCHES "\nCRASHED +event-2: exception 0xC0000005 \\(access violation
 endif()
 if(NOT CMAKE_MATCH_1 STREQUAL place)
     message(FATAL_ERROR "validate places the crash at ${CMAKE_MATCH_1}, the session at ${place}")
+endif()
+
+execute_process(COMMAND ${EMULATOR} "${KOVA_HOST}" --module crashing\\crashing.dll tick.session
+    WORKING_DIRECTORY "${DIR}" OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+if(NOT err MATCHES "kova-host: the session crashed: exception 0xC0000005 \\(access violation\\) at 0x0\r?\n")
+    message(FATAL_ERROR "a call of address 0 did not end with a crash line naming that address "
+                        "(exit ${status}):\n${out}\n${err}")
 endif()
 
 # The debug zip: the store, zipped whole.

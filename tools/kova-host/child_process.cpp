@@ -118,9 +118,18 @@ bool drain(HANDLE pipe, std::string& kept, std::uint64_t& count) {
 // which its exit code (the exception's code) cannot carry.
 const char crashPlaceLine[] = "CRASHED at ";
 
+// Whether a loaded module's image, as its headers in memory give its size, holds the address.
+bool holds(HMODULE module, std::uintptr_t address) {
+    const auto base = reinterpret_cast<std::uintptr_t>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    return address >= base && address - base < nt->OptionalHeader.SizeOfImage;
+}
+
 // Where an address lies, into text: "Corvane.dll+0x1a2b", the file name of the module that holds
 // it and the offset from the module's base (an RVA, which the module's PDB knows), or "0x..."
-// when it lies in no module. No allocation: it runs in a process that has crashed.
+// when it lies in no module. No allocation: it runs in a process that has crashed. The module's
+// size is checked too: Wine gives the program's own module for the address 0.
 void describePlace(const void* address, char* text, std::size_t size) {
     const auto value = reinterpret_cast<std::uintptr_t>(address);
     HMODULE module = nullptr;
@@ -128,7 +137,7 @@ void describePlace(const void* address, char* text, std::size_t size) {
     if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                            static_cast<LPCSTR>(address), &module) &&
-        module != nullptr) {
+        module != nullptr && holds(module, value)) {
         const DWORD length = GetModuleFileNameA(module, path, sizeof path);
         if (length > 0 && length < sizeof path) {
             const char* name = path;
