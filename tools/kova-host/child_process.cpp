@@ -164,10 +164,10 @@ std::string reportedPlace(const std::string& channel) {
         if (end == std::string::npos) {
             break;
         }
-        if (channel.compare(at, sizeof crashPlaceLine - 1, crashPlaceLine) == 0) {
-            place = " at " + channel.substr(at + sizeof crashPlaceLine - 1,
-                                            std::min<std::string::size_type>(end - at, 300) -
-                                                (sizeof crashPlaceLine - 1));
+        const std::string::size_type start = at + sizeof crashPlaceLine - 1;
+        if (start <= end && channel.compare(at, sizeof crashPlaceLine - 1, crashPlaceLine) == 0) {
+            place =
+                " at " + channel.substr(start, std::min<std::string::size_type>(end - start, 300));
         }
         at = end + 1;
     }
