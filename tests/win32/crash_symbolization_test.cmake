@@ -16,33 +16,32 @@ file(COPY_FILE "${STRING}" "${DIR}/crashing/kova_string.dll")
 file(WRITE "${DIR}/press.session" "create\nbutton 1 Crash\n")
 file(WRITE "${DIR}/tick.session" "create\ntimer 1\n")
 
-set(place_regex "[A-Za-z0-9_.-]+[+]0x[0-9a-f]+")
-execute_process(COMMAND ${EMULATOR} "${KOVA_HOST}" --module crashing\\crashing.dll press.session
-    WORKING_DIRECTORY "${DIR}" OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
-if(NOT err MATCHES "kova-host: the session crashed: exception 0xC0000005 \\(access violation\\) at (${place_regex})\r?\n")
-    message(FATAL_ERROR "the session did not end with a crash line naming its place "
-                        "(exit ${status}):\n${out}\n${err}")
-endif()
-set(place "${CMAKE_MATCH_1}")
-if(NOT place MATCHES "^crashing[.]dll[+]")
+# Runs kova-host with ARGN in DIR and sets out to the place its crash line names, which must
+# follow prefix on standard error (stream err) or output (out).
+function(crash_place out stream prefix)
+    execute_process(COMMAND ${EMULATOR} "${KOVA_HOST}" ${ARGN}
+        WORKING_DIRECTORY "${DIR}" OUTPUT_VARIABLE std_out ERROR_VARIABLE std_err
+        RESULT_VARIABLE status)
+    if(NOT "${std_${stream}}" MATCHES "${prefix}exception 0xC0000005 \\(access violation\\) at ([^ \r\n]+)\r?\n")
+        message(FATAL_ERROR "kova-host ${ARGN} gave no crash line naming its place "
+                            "(exit ${status}):\n${std_out}\n${std_err}")
+    endif()
+    set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+
+crash_place(place err "kova-host: the session crashed: "
+    --module crashing\\crashing.dll press.session)
+if(NOT place MATCHES "^crashing[.]dll[+]0x[0-9a-f]+$")
     message(FATAL_ERROR "the crash is placed at ${place}, not in crashing.dll")
 endif()
-
-execute_process(COMMAND ${EMULATOR} "${KOVA_HOST}" validate --only event-2 crashing\\crashing.dll
-    WORKING_DIRECTORY "${DIR}" OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
-if(NOT out MATCHES "\nCRASHED +event-2: exception 0xC0000005 \\(access violation\\) at (${place_regex})\r?\n")
-    message(FATAL_ERROR "validate did not report the crash with its place (exit ${status}):\n"
-                        "${out}\n${err}")
+crash_place(checked out "\nCRASHED +event-2: " validate --only event-2 crashing\\crashing.dll)
+if(NOT checked STREQUAL place)
+    message(FATAL_ERROR "validate places the crash at ${checked}, the session at ${place}")
 endif()
-if(NOT CMAKE_MATCH_1 STREQUAL place)
-    message(FATAL_ERROR "validate places the crash at ${CMAKE_MATCH_1}, the session at ${place}")
-endif()
-
-execute_process(COMMAND ${EMULATOR} "${KOVA_HOST}" --module crashing\\crashing.dll tick.session
-    WORKING_DIRECTORY "${DIR}" OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
-if(NOT err MATCHES "kova-host: the session crashed: exception 0xC0000005 \\(access violation\\) at 0x0\r?\n")
-    message(FATAL_ERROR "a call of address 0 did not end with a crash line naming that address "
-                        "(exit ${status}):\n${out}\n${err}")
+crash_place(nowhere err "kova-host: the session crashed: "
+    --module crashing\\crashing.dll tick.session)
+if(NOT nowhere STREQUAL "0x0")
+    message(FATAL_ERROR "a call of address 0 is placed at ${nowhere}, not at 0x0")
 endif()
 
 # The debug zip: the store, zipped whole.
