@@ -3,6 +3,10 @@
 # The -posix compiler variants give the C++ library its threads (GoogleTest needs them). The
 # GCC runtime, the C++ library and winpthread are linked statically into every module, so that
 # the DLLs import nothing but each other and system DLLs. Programs built here run under Wine.
+#
+# The SDK installs this file for component authors. The project's own Win32 build, the
+# release's, uses clang and lld on the same MinGW-w64 for the PDBs it ships
+# (toolchain-i686-w64-mingw32-clang.cmake, which includes this file).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 

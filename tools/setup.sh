@@ -2,8 +2,10 @@
 # Installs what the build and the tests need, when it is missing (Debian; run as root).
 #   tools/setup.sh          the native build and its tests (python3 runs some of them, and
 #                           writes the release's zips again)
-#   tools/setup.sh win32    also the MinGW-w64 cross compiler, 32-bit Wine, clang and lld,
-#                           osslsigncode and openssl (signing the release, and its test), and
+#   tools/setup.sh win32    also the MinGW-w64 cross compiler, 32-bit Wine, clang, lld and
+#                           llvm (the Win32 build, its PDBs, and llvm-symbolizer, which
+#                           tools/symbolize.sh runs), osslsigncode and openssl (signing the
+#                           release, and its test), and
 #                           the headers of the clang-cl stand-in for Visual Studio (tests/msvc):
 #                           Debian's libwine-dev and libc++-14-dev, fetched as plain files with
 #                           apt-get download and unpacked into build/msvc-headers, not installed

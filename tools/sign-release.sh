@@ -27,9 +27,10 @@
 # Checks that SIGNED-ZIP is UNSIGNED-ZIP with signatures added: the same entries, every other
 # file the same bytes, and every module signed and, its signature removed (osslsigncode
 # remove-signature), the unsigned module's bytes except the PE checksum field (4 bytes at offset
-# 64 of the optional header) and the zero bytes that signing appends to align the certificate
-# table to 8 bytes, which removing the signature keeps. Who signed is not checked here:
-# osslsigncode verify -CAfile CERTIFICATE -in FILE does that.
+# 64 of the optional header). The release's modules end with their last section, whose size is
+# a multiple of the file alignment (512 bytes), so signing appends no zero bytes to align the
+# certificate table to 8 bytes, which removing the signature would keep. Who signed is not
+# checked here: osslsigncode verify -CAfile CERTIFICATE -in FILE does that.
 #
 # Exit code 0 on success, 1 when signing or a check fails, 2 on wrong usage.
 set -euo pipefail
@@ -103,7 +104,7 @@ check_module() {
         echo "$name carries no signature"
         return
     fi
-    local pe size removed_size padded field outside
+    local pe size removed_size field outside
     pe=$(od -An -t u4 -j 60 -N 4 "$unsigned" | tr -d ' ')
     if [ -z "$pe" ] || [ "$(od -An -t x1 -j "$pe" -N 4 "$unsigned" | tr -d ' ')" != 50450000 ]; then
         echo "$name in the unsigned zip is not a PE module"
@@ -111,20 +112,14 @@ check_module() {
     fi
     size=$(stat -c %s "$unsigned")
     removed_size=$(stat -c %s "$removed")
-    padded=$(((size + 7) / 8 * 8))
-    if [ "$removed_size" != "$size" ] && [ "$removed_size" != "$padded" ]; then
+    if [ "$removed_size" != "$size" ]; then
         echo "$name without its signature is $removed_size bytes, the unsigned one $size"
-        return
-    fi
-    if [ "$removed_size" != "$size" ] &&
-        tail -c "$((removed_size - size))" "$removed" | od -An -t x1 | grep -q '[1-9a-f]'; then
-        echo "$name without its signature ends in bytes that are not the zeros of alignment"
         return
     fi
     # cmp -l counts bytes from 1; the checksum is at offset 64 of the optional header, which
     # follows the 4-byte signature and the 20-byte file header.
     field=$((pe + 24 + 64 + 1))
-    outside=$({ cmp -l -n "$size" "$unsigned" "$removed" || true; } |
+    outside=$({ cmp -l "$unsigned" "$removed" || true; } |
         awk -v from="$field" -v to="$((field + 3))" '$1 < from || $1 > to { print $1 - 1; exit }')
     if [ -n "$outside" ]; then
         printf '%s without its signature differs from the unsigned one at byte 0x%x\n' \

@@ -54,8 +54,11 @@ TEST(PeImage, ReadsImportsExportsVersionAndManifest) {
     EXPECT_EQ(image.exportName, "Corvane.dll");
     EXPECT_EQ(image.exports, std::vector<std::string>{"load_kova_client_script"});
     EXPECT_TRUE(peExports(image, "load_kova_client_script"));
-    EXPECT_TRUE(peExports(image, "#" + std::to_string(image.ordinalBase)));
-    EXPECT_FALSE(peExports(image, "#" + std::to_string(image.ordinalBase + 1)));
+    // The entry is ordinal 1, the first a module-definition file gives; lld counts from a base
+    // of 0 and leaves ordinal 0 without a function.
+    EXPECT_TRUE(peExports(image, "#1"));
+    EXPECT_FALSE(peExports(image, "#0"));
+    EXPECT_FALSE(peExports(image, "#2"));
 
     const pe_import* strings = importOf(image, "kova_string.dll");
     ASSERT_NE(strings, nullptr);
@@ -111,20 +114,30 @@ TEST(PeImage, ReadsChangedHeadersAndDirectoriesWithinTheData) {
     IMAGE_NT_HEADERS32 nt;
     std::memcpy(&nt, bytes.data() + dos.e_lfanew, sizeof nt);
     const std::size_t sectionsAt = dos.e_lfanew + sizeof nt;
-    // The headers with the section table, and the sections holding the directories read.
+    // The headers with the section table, and the sections holding the directories read (the
+    // imports, the exports and the resources; a linker may put two of them in one section).
     std::vector<byte_range> ranges{
         {0, sectionsAt + nt.FileHeader.NumberOfSections * sizeof(IMAGE_SECTION_HEADER)}};
+    std::size_t found = 0;
     for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
         IMAGE_SECTION_HEADER section;
         std::memcpy(&section, bytes.data() + sectionsAt + i * sizeof section, sizeof section);
-        const std::string name(reinterpret_cast<const char*>(section.Name),
-                               strnlen(reinterpret_cast<const char*>(section.Name), 8));
-        if (name == ".idata" || name == ".edata" || name == ".rsrc") {
+        bool holdsOne = false;
+        for (const int entry : {IMAGE_DIRECTORY_ENTRY_IMPORT, IMAGE_DIRECTORY_ENTRY_EXPORT,
+                                IMAGE_DIRECTORY_ENTRY_RESOURCE}) {
+            const DWORD rva = nt.OptionalHeader.DataDirectory[entry].VirtualAddress;
+            if (rva != 0 && rva >= section.VirtualAddress &&
+                rva - section.VirtualAddress < section.SizeOfRawData) {
+                holdsOne = true;
+                ++found;
+            }
+        }
+        if (holdsOne) {
             ranges.emplace_back(section.PointerToRawData,
                                 section.PointerToRawData + section.SizeOfRawData);
         }
     }
-    ASSERT_EQ(ranges.size(), 4u);
+    ASSERT_EQ(found, 3u);
     for (const byte_range& range : ranges) {
         ASSERT_LE(range.second, bytes.size());
     }

@@ -1,11 +1,17 @@
 # Makes the release with CPack in a folder of its own and checks it the way an integrator meets
 # it. Run with cmake -P and:
 #   -DCPACK=<cpack> -DCONFIG=<CPackConfig.cmake> -DVERSION=<four-part version>
-#   -DOBJDUMP=<objdump> -DEMULATOR=<what runs a Win32 program> -DDIR=<the test's folder>
+#   -DOBJDUMP=<objdump> -DREADOBJ=<llvm-readobj> -DPDBUTIL=<llvm-pdbutil>
+#   -DEMULATOR=<what runs a Win32 program> -DFORBIDDEN=<paths no file may hold, a list>
+#   -DDIR=<the test's folder>
 # Checked: the two zips and their checksums; the release zip holds exactly the component
-# folder, with stripped modules that name their debug files, and the debug zip exactly those;
-# the unpacked kova-host.exe passes validate and inspect on the unpacked Corvane.dll; packing
-# again gives the same bytes.
+# folder, with stripped modules, and the debug zip exactly a symbol store of those modules and
+# their PDBs: each module's debug directory names its PDB by file name, and the PDB with that
+# GUID and age lies in the store under them, beside the module itself under its time and size
+# (as llvm-readobj and llvm-pdbutil read them); no module or PDB holds a path of the build; the
+# unpacked kova-host.exe passes validate and inspect on the unpacked Corvane.dll; packing again
+# gives the same bytes.
+cmake_minimum_required(VERSION 3.25)
 set(problems)
 # A function, not a macro: a macro would read its text again as CMake code, and a path of
 # Wine's with backslashes in it would then be taken for escapes.
@@ -49,37 +55,113 @@ endforeach()
 set(unpacked "${DIR}/unpacked")
 unpack("${DIR}/package/${release}.zip" "${unpacked}")
 unpack("${DIR}/package/${release}-debug.zip" "${DIR}/debug")
-foreach(zip release debug)
-    set(folder "${unpacked}")
-    set(expected Corvane/Corvane.dll Corvane/DEPLOY.txt Corvane/kova-host.exe
-                 Corvane/kova_string.dll)
-    if(zip STREQUAL "debug")
-        set(folder "${DIR}/debug")
-        set(expected Corvane/Corvane.dll.debug Corvane/kova-host.exe.debug
-                     Corvane/kova_string.dll.debug)
+file(GLOB_RECURSE found RELATIVE "${unpacked}" "${unpacked}/*")
+list(SORT found)
+set(expected Corvane/Corvane.dll Corvane/DEPLOY.txt Corvane/kova-host.exe Corvane/kova_string.dll)
+if(NOT found STREQUAL expected)
+    problem("the release zip holds [${found}], expected [${expected}]")
+endif()
+file(GLOB_RECURSE stored RELATIVE "${DIR}/debug" "${DIR}/debug/*")
+list(LENGTH stored count)
+if(NOT count EQUAL 6)
+    problem("the debug zip holds [${stored}], expected a module and a PDB for each of three")
+endif()
+
+# Runs a tool on a file and sets out to what it printed.
+function(read_with out)
+    execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE listing ERROR_VARIABLE errors
+        RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${ARGN} failed: ${errors}")
     endif()
-    file(GLOB_RECURSE found RELATIVE "${folder}" "${folder}/*")
-    list(SORT found)
-    if(NOT found STREQUAL expected)
-        problem("the ${zip} zip holds [${found}], expected [${expected}]")
+    set(${out} "${listing}" PARENT_SCOPE)
+endfunction()
+
+# Each shipped module is stripped and names its PDB by file name; the debug zip holds it under
+# its time and size, and the PDB of that GUID and age.
+foreach(module Corvane.dll kova_string.dll kova-host.exe)
+    set(file "${unpacked}/Corvane/${module}")
+    string(REGEX REPLACE "[.][a-z]+$" ".pdb" pdb "${module}")
+    read_with(sections "${OBJDUMP}" -h "${file}")
+    if(sections MATCHES "\\.debug_" OR sections MATCHES "\\.gnu_debuglink")
+        problem("${module} is not stripped:\n${sections}")
+    endif()
+    read_with(headers "${READOBJ}" --file-headers --coff-debug-directory "${file}")
+    string(REGEX MATCH "\n  TimeDateStamp: [^\n]*\\(0x([0-9A-F]+)\\)" _ "${headers}")
+    set(stamp "${CMAKE_MATCH_1}")
+    string(REGEX MATCH "\n *SizeOfImage: ([0-9]+)\n" _ "${headers}")
+    set(size "${CMAKE_MATCH_1}")
+    if(NOT headers MATCHES "\n *PDBGUID: \\(([0-9A-F ]+)\\)\n *PDBAge: ([0-9]+)\n *PDBFileName: ([^\n]*)\n")
+        problem("${module} names no PDB in its debug directory:\n${headers}")
+        continue()
+    endif()
+    # The GUID's bytes as they lie in the file: its first three fields little-endian.
+    string(REPLACE " " ";" bytes "${CMAKE_MATCH_1}")
+    set(age "${CMAKE_MATCH_2}")
+    if(NOT CMAKE_MATCH_3 STREQUAL pdb)
+        problem("${module} names its PDB '${CMAKE_MATCH_3}', not ${pdb}")
+    endif()
+    set(named_guid "")
+    foreach(index 3 2 1 0 5 4 7 6 8 9 10 11 12 13 14 15)
+        list(GET bytes ${index} byte)
+        string(APPEND named_guid "${byte}")
+    endforeach()
+    math(EXPR size "${size}" OUTPUT_FORMAT HEXADECIMAL)
+    string(REGEX REPLACE "^0x" "" size "${size}")
+    string(LENGTH "${stamp}" digits)
+    math(EXPR digits "8 - ${digits}")
+    string(REPEAT "0" ${digits} padding)
+    set(module_entry "${module}/${padding}${stamp}${size}/${module}")
+    if(NOT module_entry IN_LIST stored)
+        problem("the debug zip holds no ${module_entry}: [${stored}]")
+    else()
+        file(SHA256 "${file}" shipped)
+        file(SHA256 "${DIR}/debug/${module_entry}" kept)
+        if(NOT shipped STREQUAL kept)
+            problem("${module_entry} in the debug zip is not the ${module} that ships")
+        endif()
+    endif()
+    # The PDB's GUID as debuggers write it, {00112233-4455-...}, read from the PDB itself.
+    set(pdb_entry "")
+    foreach(entry IN LISTS stored)
+        if(entry MATCHES "^${pdb}/[^/]+/${pdb}$")
+            set(pdb_entry "${entry}")
+        endif()
+    endforeach()
+    if(NOT pdb_entry)
+        problem("the debug zip holds no ${pdb}: [${stored}]")
+        continue()
+    endif()
+    read_with(summary "${PDBUTIL}" dump --summary "${DIR}/debug/${pdb_entry}")
+    if(NOT summary MATCHES "\n *Age: ([0-9]+)\n *GUID: {([0-9A-F-]+)}\n")
+        problem("${pdb_entry} has no GUID and age that llvm-pdbutil reads:\n${summary}")
+        continue()
+    endif()
+    set(pdb_age "${CMAKE_MATCH_1}")
+    string(REPLACE "-" "" guid "${CMAKE_MATCH_2}")
+    if(NOT guid STREQUAL named_guid OR NOT pdb_age STREQUAL age)
+        problem("${module} names the PDB ${named_guid} of age ${age}; ${pdb_entry} is "
+                "${guid} of age ${pdb_age}")
+    endif()
+    math(EXPR pdb_age "${pdb_age}" OUTPUT_FORMAT HEXADECIMAL)
+    string(REGEX REPLACE "^0x" "" pdb_age "${pdb_age}")
+    string(TOUPPER "${pdb_age}" pdb_age)
+    if(NOT pdb_entry STREQUAL "${pdb}/${guid}${pdb_age}/${pdb}")
+        problem("the PDB of ${module} is stored as ${pdb_entry}, not as "
+                "${pdb}/${guid}${pdb_age}/${pdb}")
     endif()
 endforeach()
 
-# Each shipped module is stripped and names its debug file, which holds the debug information.
-foreach(module Corvane.dll kova_string.dll kova-host.exe)
-    execute_process(COMMAND "${OBJDUMP}" -h "${unpacked}/Corvane/${module}" OUTPUT_VARIABLE shipped)
-    execute_process(COMMAND "${OBJDUMP}" -h "${DIR}/debug/Corvane/${module}.debug"
-        OUTPUT_VARIABLE debug)
-    if(shipped MATCHES "\\.debug_" OR NOT shipped MATCHES "\\.gnu_debuglink")
-        problem("${module} is not stripped, or has no .gnu_debuglink:\n${shipped}")
-    endif()
-    file(STRINGS "${unpacked}/Corvane/${module}" link REGEX "^${module}\\.debug$")
-    if(NOT link)
-        problem("${module} does not name ${module}.debug")
-    endif()
-    if(NOT debug MATCHES "\\.debug_info")
-        problem("${module}.debug holds no debug information")
-    endif()
+# Nothing names the folders of the build.
+file(GLOB_RECURSE files "${unpacked}/*" "${DIR}/debug/*")
+foreach(file IN LISTS files)
+    foreach(path IN LISTS FORBIDDEN)
+        string(REGEX REPLACE "([.+*?$()])" "[\\1]" pattern "${path}")
+        file(STRINGS "${file}" holding REGEX "${pattern}" LIMIT_COUNT 1)
+        if(holding)
+            problem("${file} holds the path ${path}")
+        endif()
+    endforeach()
 endforeach()
 
 # The unpacked programs, run where they lie.

@@ -119,14 +119,27 @@ for module in "${modules[@]}"; do
 done
 
 # 3. The signed zip is the unsigned one with signatures added; the check finds a module changed
-# after signing, and modules without a signature.
+# after signing, one that was signed with bytes appended (zeros, as alignment would add them),
+# and modules without a signature.
 "$sign" --check-signed "$signed" "$unsigned" >"$dir/check.out" 2>&1 ||
     problem "--check-signed refuses the signed zip: $(cat "$dir/check.out")"
 mv "$dir/tampered-Corvane.dll" "$dir/unpacked/Corvane/Corvane.dll"
 (cd "$dir/unpacked" && python3 -m zipfile -c "$dir/tampered.zip" Corvane)
 offset=$(printf '0x%x' $(($(stat -c %s "$dir/unpacked/Corvane/Corvane.dll") / 2)))
+unpack "$unsigned" "$dir/lengthened"
+string_dll=$dir/lengthened/Corvane/kova_string.dll
+size=$(stat -c %s "$string_dll")
+head -c 4 /dev/zero >>"$string_dll"
+osslsigncode sign -pkcs12 "$secrets/key.p12" -readpass "$secrets/password" -h sha256 \
+    -in "$string_dll" -out "$string_dll.signed" >"$dir/lengthened.log" 2>&1 || {
+    cat "$dir/lengthened.log" >&2
+    exit 1
+}
+mv "$string_dll.signed" "$string_dll"
+(cd "$dir/lengthened" && python3 -m zipfile -c "$dir/lengthened.zip" Corvane)
 for check in \
     "tampered.zip|Corvane/Corvane.dll without its signature differs from the unsigned one at byte $offset" \
+    "lengthened.zip|Corvane/kova_string.dll without its signature is $((size + 8)) bytes, the unsigned one $size" \
     "package/$release.zip|Corvane/kova-host.exe carries no signature"; do
     zip=${check%%|*} expected=${check#*|}
     if "$sign" --check-signed "$dir/$zip" "$unsigned" >"$dir/check.out" 2>&1 ||

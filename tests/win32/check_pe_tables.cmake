@@ -13,9 +13,10 @@
 #         -DWORK=<file> -P check_pe_tables.cmake
 #       a stripped copy of the module (written to WORK) still holds a NUL-terminated text that
 #       starts with PREFIX and matches PATTERN as a whole
-#   cmake -DNM=<nm> -DMODULE=<dll> -DCHECK=defines -DSYMBOL=<name> -P check_pe_tables.cmake
-#       the module's symbol table (it must have one) defines SYMBOL in its code, rather than
-#       leaving it an undefined or weak reference
+#   cmake -DPDBUTIL=<llvm-pdbutil> -DMODULE=<dll> -DPDB=<its pdb> -DCHECK=defines -DSYMBOL=<name>
+#         -P check_pe_tables.cmake
+#       the module's PDB names SYMBOL among its public symbols as a function in a section of
+#       the module, rather than leaving it an undefined or weak reference (which has none)
 cmake_minimum_required(VERSION 3.25)
 
 # Lists come comma-separated, which survives the command line.
@@ -131,15 +132,17 @@ elseif(CHECK STREQUAL "signature")
     message(STATUS "signature: ${matched}")
 
 elseif(CHECK STREQUAL "defines")
-    execute_process(COMMAND "${NM}" "${MODULE}"
+    execute_process(COMMAND "${PDBUTIL}" dump --publics "${PDB}"
         OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
-        message(FATAL_ERROR "${NM} failed on ${MODULE}: ${errors}")
+        message(FATAL_ERROR "${PDBUTIL} failed on ${PDB}: ${errors}")
     endif()
-    string(REGEX MATCHALL "[^\n]* ${SYMBOL}\n" entries "${listing}\n")
+    # S_PUB32 [size = 36] `___cxa_pure_virtual`
+    #           flags = function, addr = 0001:12080
+    string(REGEX MATCHALL "`${SYMBOL}`\n[^\n]*" entries "${listing}")
     message(STATUS "entries: ${entries}")
-    if(NOT entries MATCHES "^[0-9a-fA-F]+ [Tt] ${SYMBOL}\n$")
-        fail("does not define ${SYMBOL} in its code (nm: ${entries})")
+    if(NOT entries MATCHES "^`${SYMBOL}`\n +flags = function, addr = 0*[1-9][0-9]*:[0-9]+$")
+        fail("does not define ${SYMBOL} in its code (its PDB: ${entries})")
     endif()
 
 else()

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -112,18 +114,96 @@ bool drain(HANDLE pipe, std::string& kept, std::uint64_t& count) {
     }
 }
 
+// What a crashing child writes on its result channel before it ends: the place of the crash,
+// which its exit code (the exception's code) cannot carry.
+const char crashPlaceLine[] = "CRASHED at ";
+
+// Whether a loaded module's image, as its headers in memory give its size, holds the address.
+bool holds(HMODULE module, std::uintptr_t address) {
+    const auto base = reinterpret_cast<std::uintptr_t>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    return address >= base && address - base < nt->OptionalHeader.SizeOfImage;
+}
+
+// Where an address lies, into text: "Corvane.dll+0x1a2b", the file name of the module that holds
+// it and the offset from the module's base (an RVA, which the module's PDB knows), or "0x..."
+// when it lies in no module. No allocation: it runs in a process that has crashed. The module's
+// size is checked too: Wine gives the program's own module for the address 0.
+void describePlace(const void* address, char* text, std::size_t size) {
+    const auto value = reinterpret_cast<std::uintptr_t>(address);
+    HMODULE module = nullptr;
+    char path[MAX_PATH];
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<LPCSTR>(address), &module) &&
+        module != nullptr && holds(module, value)) {
+        const DWORD length = GetModuleFileNameA(module, path, sizeof path);
+        if (length > 0 && length < sizeof path) {
+            const char* name = path;
+            for (const char* at = path; *at != '\0'; ++at) {
+                if (*at == '\\' || *at == '/') {
+                    name = at + 1;
+                }
+            }
+            std::snprintf(
+                text, size, "%s+0x%lx", name,
+                static_cast<unsigned long>(value - reinterpret_cast<std::uintptr_t>(module)));
+            return;
+        }
+    }
+    std::snprintf(text, size, "0x%lx", static_cast<unsigned long>(value));
+}
+
+// The place a crashed child named on its result channel, as " at PLACE"; empty when it named none.
+std::string reportedPlace(const std::string& channel) {
+    std::string place;
+    std::string::size_type at = 0;
+    while (at < channel.size()) {
+        const std::string::size_type end = channel.find('\n', at);
+        if (end == std::string::npos) {
+            break;
+        }
+        const std::string::size_type start = at + sizeof crashPlaceLine - 1;
+        if (start <= end && channel.compare(at, sizeof crashPlaceLine - 1, crashPlaceLine) == 0) {
+            place =
+                " at " + channel.substr(start, std::min<std::string::size_type>(end - start, 300));
+        }
+        at = end + 1;
+    }
+    return place;
+}
+
+// In a child: names the place on the result channel, then ends the process with the exception's
+// code, which the parent reads as its exit code.
 LONG WINAPI endOnException(EXCEPTION_POINTERS* info) {
+    if (resultChannel != INVALID_HANDLE_VALUE) {
+        char line[MAX_PATH + 64];
+        const int length = std::snprintf(line, sizeof line, "%s", crashPlaceLine);
+        if (length > 0) {
+            describePlace(info->ExceptionRecord->ExceptionAddress, line + length,
+                          sizeof line - static_cast<std::size_t>(length) - 1);
+            std::strcat(line, "\n");
+            DWORD written = 0;
+            WriteFile(resultChannel, line, static_cast<DWORD>(std::strlen(line)), &written,
+                      nullptr);
+        }
+    }
     TerminateProcess(GetCurrentProcess(), info->ExceptionRecord->ExceptionCode);
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
-// The same, after one line on standard error that names the exception. The line is built on the
-// stack and written with the system's call: the C runtime may be what broke.
+// In the foreground: the same end, after one line on standard error that names the exception
+// and its place. The line is built on the stack and written with the system's call: the C
+// runtime may be what broke.
 LONG WINAPI reportAndEndOnException(EXCEPTION_POINTERS* info) {
     const DWORD code = info->ExceptionRecord->ExceptionCode;
-    char line[128];
-    const int length = std::snprintf(line, sizeof line, "kova-host: the session crashed: %s\n",
-                                     describeException(code).c_str());
+    char place[MAX_PATH + 32];
+    describePlace(info->ExceptionRecord->ExceptionAddress, place, sizeof place);
+    char line[MAX_PATH + 128];
+    const int length =
+        std::snprintf(line, sizeof line, "kova-host: the session crashed: %s at %s\n",
+                      describeException(code).c_str(), place);
     DWORD written = 0;
     if (length > 0) {
         WriteFile(GetStdHandle(STD_ERROR_HANDLE), line,
@@ -238,7 +318,7 @@ child_outcome runChild(const std::string& exe, const std::vector<std::string>& a
         GetExitCodeProcess(process.hProcess, &code);
         if (code >= 0x80000000u) {
             outcome.how = child_outcome::ending::crashed;
-            outcome.crash = describeException(code);
+            outcome.crash = describeException(code) + reportedPlace(outcome.result);
         } else {
             outcome.how = child_outcome::ending::exited;
             outcome.exitCode = static_cast<int>(code);

@@ -29,7 +29,8 @@ struct child_outcome {
     enum class ending { exited, crashed, timed_out, not_started };
     ending how = ending::not_started;
     int exitCode = 0;              // for exited
-    std::string crash;             // for crashed: the signal or exception, in words
+    std::string crash;             // for crashed: the signal or exception, in words, and on
+                                   // Windows its place: "... at Corvane.dll+0x1a2b"
     std::string result;            // what the child wrote on its result channel
     std::string output;            // the first outputCap bytes it wrote to standard output
     std::uint64_t outputBytes = 0; // how many it wrote there in all
@@ -55,12 +56,15 @@ bool openResultChannel(const std::string& value);
 void writeResult(const std::string& text);
 
 // Called first in a child process: a crash there must end the process at once with its cause,
-// without any crash dialog or debugger.
+// without any crash dialog or debugger. On Windows the child first names the crash's place on
+// its result channel (the module and the offset in it), which the parent adds to the crash.
 void prepareChild();
 
 // Called before a session runs in the foreground: on Windows a crash writes one line naming its
-// exception and ends the process with the exception's code, instead of starting a debugger (whose
-// exit code Wine does not keep).
+// exception and its place, "kova-host: the session crashed: exception 0xC0000005 (access
+// violation) at Corvane.dll+0x1a2b" (the module that holds the address and the offset from its
+// base, or the bare address when no module holds it), and ends the process with the exception's
+// code, instead of starting a debugger (whose exit code Wine does not keep).
 void reportCrashes();
 
 } // namespace kova_host
