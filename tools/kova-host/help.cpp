@@ -39,7 +39,8 @@ Texts. A word runs to the next blank (space or tab). A word that starts with a d
 a quoted text up to the closing double quote, with the escapes \\ \" \n \r \t and \xHH; inside a
 bare word a double quote is an ordinary character. The bare word null means no text where one
 may be null. Lines whose first non-blank character is # are comments, in both formats. No line
-may hold a raw NUL byte or be longer than 4 MiB and 1 KiB (4195328 bytes).
+may hold a raw NUL byte or be longer than 4 MiB and 1 KiB (4195328 bytes). A UTF-8 byte-order
+mark at the start of a file is skipped.
 
 Session script, one host operation a line:
   create [PATH]                load_kova_client_script(host, PATH); PATH defaults to ""
