@@ -83,7 +83,8 @@ breach, with what was expected; == the summary. With --json each line is an obje
 hand_back, breach, slow_call, note, summary), "from" (host or component, for exchanges), the
 fields of the line and, for host operations, the script "line" (the summary has "breaches",
 "slowCalls" when there were any, and "stoppedEarly": true when a creation gave no component);
-texts are JSON strings whose bytes above 127 read as \u0080 to \u00ff.
+texts are JSON strings in UTF-8: well-formed UTF-8 as it is, every other byte as U+FFFD (on
+Windows first read in the ANSI code page), control characters as \u00XX.
 
 Checked as it goes: the answers to SD, XI and TG come back with code 5 exactly once, before
 the host's call returns, and no other answer comes back; code-3 results are fresh texts that

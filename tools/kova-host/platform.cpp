@@ -1,7 +1,9 @@
-// The operating system's side of kova-host: the standard streams and reading input files.
+// The operating system's side of kova-host: the standard streams, reading input files, the ANSI
+// code page.
 #include "platform.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -69,6 +71,36 @@ void closeInput(int input) {
     }
 }
 
+bool ansiCodePageCharacters(const char* bytes, std::size_t count,
+                            std::vector<std::uint32_t>& characters) {
+    characters.clear();
+    if (count == 0 || count > INT_MAX) {
+        return false;
+    }
+    const int size = static_cast<int>(count);
+    const int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes, size, nullptr, 0);
+    if (units <= 0) {
+        return false;
+    }
+    std::vector<wchar_t> wide(static_cast<std::size_t>(units));
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes, size, wide.data(), units) !=
+        units) {
+        return false;
+    }
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        const std::uint32_t unit = static_cast<std::uint16_t>(wide[i]);
+        const std::uint32_t next =
+            i + 1 < wide.size() ? static_cast<std::uint16_t>(wide[i + 1]) : 0;
+        if (unit >= 0xD800 && unit <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+            characters.push_back(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+            ++i;
+        } else {
+            characters.push_back(unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
+        }
+    }
+    return true;
+}
+
 #else
 
 void useBinaryOutput() {}
@@ -116,6 +148,11 @@ void closeInput(int input) {
     if (input >= 0 && input != STDIN_FILENO) {
         close(input);
     }
+}
+
+bool ansiCodePageCharacters(const char*, std::size_t, std::vector<std::uint32_t>& characters) {
+    characters.clear();
+    return false;
 }
 
 #endif

@@ -1,13 +1,15 @@
 // What kova-host needs from the operating system beyond loading a component module (see
-// component_module.h) and running child processes (child_process.h): the standard streams, and
-// reading its input files.
+// component_module.h) and running child processes (child_process.h): the standard streams,
+// reading its input files, and the system's ANSI code page.
 //
 // platform.cpp is, with child_process.cpp, one of the two files of kova-host that differ between
 // the native build and the Windows build.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kova_host {
 
@@ -30,5 +32,11 @@ long readInput(int input, char* buffer, std::size_t size, std::string& error);
 bool rewindInput(int input);
 // Closes what openInput opened (standard input stays open).
 void closeInput(int input);
+
+// The characters (code points) of count bytes in the system's ANSI code page, the one its A
+// functions use on Windows. False when the code page has no characters for them, and always
+// natively, where there is no such code page.
+bool ansiCodePageCharacters(const char* bytes, std::size_t count,
+                            std::vector<std::uint32_t>& characters);
 
 } // namespace kova_host

@@ -9,6 +9,7 @@
 #include "validate/validate_report.h"
 
 #include "platform.h"
+#include "text_encoding.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -20,40 +21,45 @@ namespace kova_host {
 
 namespace {
 
-// Text for XML: bytes that XML cannot hold, or that are not ASCII (a module's output need not
-// be UTF-8), as \xHH; the markup characters as entities. Line ends stay where asked.
+// Text for XML, in UTF-8: its characters as text_encoding.h reads them; the markup characters
+// as entities; each control character (below U+0020, U+007F to U+009F) and U+FFFE and U+FFFF,
+// which XML cannot hold or a reader would not see, as \xHH for each of its UTF-8 bytes. Line
+// ends stay where asked.
 std::string xmlText(const std::string& text, bool keepLineEnds) {
     std::string out;
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
+    forEachCharacter(text, [&out, keepLineEnds](std::uint32_t c) {
         switch (c) {
         case '&':
             out += "&amp;";
-            break;
+            return;
         case '<':
             out += "&lt;";
-            break;
+            return;
         case '>':
             out += "&gt;";
-            break;
+            return;
         case '"':
             out += "&quot;";
-            break;
+            return;
         case '\'':
             out += "&apos;";
-            break;
+            return;
         default:
-            if ((c == '\n' || c == '\t') && keepLineEnds) {
-                out += c;
-            } else if (byte < 32 || byte > 126) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-                out += hex;
-            } else {
-                out += c;
-            }
+            break;
         }
-    }
+        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF;
+        if (!control || ((c == '\n' || c == '\t') && keepLineEnds)) {
+            appendUtf8(out, c);
+            return;
+        }
+        std::string bytes;
+        appendUtf8(bytes, c);
+        for (const char byte : bytes) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(byte));
+            out += hex;
+        }
+    });
     return out;
 }
 
