@@ -151,6 +151,7 @@ int runValidate(const arguments& args) {
                 return usage("--exclude-file needs a file");
             }
             const std::string file = args[++i];
+            options.exclusionFiles.push_back(file);
             line_input in;
             if (!openInputFile(in, file, "the exclusion file") ||
                 !readExclusions(in, file, options.excluded, printError)) {

@@ -4,16 +4,16 @@
 // the testcase's system-out. Every element and attribute that the common JUnit schema requires
 // is there (properties, timestamp, hostname, system-out and system-err of the suite).
 //
-// The file is opened before the first check, so that a path that cannot be written stops the
-// run before it starts, and written whole at the end.
+// Before the first check the file is known to be writable (checkWritable), so that a path that
+// cannot be written stops the run before it starts; it is written at the end, whole or not at
+// all (writeWholeFile): a run that ends early, or a disk that fills up, leaves the file that was
+// there before as it was.
 #include "validate/validate_report.h"
 
 #include "platform.h"
 #include "text_encoding.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -86,22 +86,17 @@ std::string utcNow() {
 class junit_report : public validate_report {
 public:
     explicit junit_report(std::string path) : path_(std::move(path)) {}
-    ~junit_report() override {
-        if (file_ != nullptr) {
-            std::fclose(file_);
-        }
-    }
 
     void begin(const run_facts& facts) override {
         facts_ = facts;
         timestamp_ = utcNow();
     }
 
-    // Opens the file; false, with error set, when it cannot be written.
+    // False, with error set, when the file cannot be written.
     bool open(std::string& error) {
-        file_ = std::fopen(path_.c_str(), "wb");
-        if (file_ == nullptr) {
-            error = "cannot write the JUnit file '" + path_ + "': " + std::strerror(errno);
+        std::string reason;
+        if (!checkWritable(path_, reason)) {
+            error = "cannot write the JUnit file '" + path_ + "': " + reason;
             return false;
         }
         return true;
@@ -147,9 +142,6 @@ public:
     }
 
     bool finish(const run_totals& totals) override {
-        if (file_ == nullptr) {
-            return false;
-        }
         const std::string counts = attribute("tests", std::to_string(tests_)) +
                                    attribute("failures", std::to_string(failures_)) +
                                    attribute("errors", std::to_string(errors_)) +
@@ -171,15 +163,17 @@ public:
         xml += "    </properties>\n";
         xml += testcases_;
         xml += "    <system-out/>\n    <system-err/>\n  </testsuite>\n</testsuites>\n";
-        const bool written = std::fwrite(xml.data(), 1, xml.size(), file_) == xml.size();
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        return written && closed;
+        std::string error;
+        if (!writeWholeFile(path_, xml, error)) {
+            std::fprintf(stderr, "kova-host: cannot write the JUnit file '%s': %s\n", path_.c_str(),
+                         error.c_str());
+            return false;
+        }
+        return true;
     }
 
 private:
     std::string path_;
-    std::FILE* file_ = nullptr;
     run_facts facts_;
     std::string timestamp_;
     std::string testcases_;

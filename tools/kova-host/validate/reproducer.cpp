@@ -155,6 +155,12 @@ std::unique_ptr<reproducer_maker> reproducer_maker::open(const validate_options&
     return std::unique_ptr<reproducer_maker>(new reproducer_maker(options));
 }
 
+std::vector<std::string> reproducerFiles(const std::string& dir, const std::string& check) {
+    const std::string prefix = (std::filesystem::path(dir) / check).string();
+    return {prefix + ".session", prefix + ".answers", prefix + ".none", prefix + ".trial.session",
+            prefix + ".trial.answers"};
+}
+
 std::string reproducer_maker::prefixFor(const std::string& check) const {
     return (std::filesystem::path(options_.reproducers) / check).string();
 }

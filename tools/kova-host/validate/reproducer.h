@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kova_host {
 
@@ -41,6 +42,11 @@ private:
     explicit reproducer_maker(const validate_options& options) : options_(options) {}
     const validate_options& options_;
 };
+
+// Every file that a check's reproducer may leave in dir, from the check's child or from the
+// trials: DIR/CHECK.session and .answers, .none (why there is none), .trial.session and
+// .trial.answers.
+std::vector<std::string> reproducerFiles(const std::string& dir, const std::string& check);
 
 // The child's side of a trial: runs the session on the module, untraced, and reports how it
 // failed (the reason a check would give) on the result channel. Returns the exit code.
