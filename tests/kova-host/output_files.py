@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""What validate writes never replaces one of its inputs, and its JUnit file is written whole.
+"""What validate writes never replaces one of its inputs, its JUnit file is written whole, and a
+reproducer that cannot be written says why.
 
-  output_files.py [--windows] PROGRAM MODULE LIBRARY HANGING -- [EMULATOR...]
+  output_files.py [--windows] PROGRAM MODULE LIBRARY HANGING SEQUENCE -- [EMULATOR...]
 
 Copies kova-host (PROGRAM), a component MODULE and its LIBRARY into a component folder, as they
 lie on site, and runs kova-host there (through EMULATOR, if any):
@@ -9,13 +10,17 @@ lie on site, and runs kova-host there (through EMULATOR, if any):
   letters on Windows), kova-host itself or an exclusion file: refused before any check runs,
   exit code 2, both named, and the input left as it was;
 - a run stopped in the middle (HANGING hangs in a check) leaves the JUnit file that was there as
-  it was, and nothing beside it; a whole run replaces it with the report, and leaves nothing else.
+  it was, and nothing beside it; a whole run replaces it with the report, and leaves nothing else;
+- a reproducer folder that is full (its files lead to /dev/full), for the session the check's
+  child writes and for a trial's, or read-only: the check of SEQUENCE that fails says which file
+  and the system's reason, and a read-only folder is refused before any check runs.
 """
 import filecmp
 import os
 import re
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import time
@@ -139,19 +144,64 @@ def check_whole_report(host, module, hanging):
     print("a whole run: the JUnit file replaced by the report, nothing beside it")
 
 
+def check_reproducer_folders(host, sequence, windows):
+    failure = ("\nFAIL     random-session: expected a null result for code 4, got a non-null "
+               r"pointer \(and 31 more\) \(no reproducer: cannot write full[/\\]{}: "
+               r"No space left on device\)\n")
+    for file in ("random-session.session", "random-session.trial.session"):
+        folder = os.path.join(FOLDER, "full")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        os.symlink("/dev/full", os.path.join(folder, file))
+        rc, out, err = run(host + ["validate", "--reproducers", "full", "--only", "random-session",
+                                   sequence])
+        expected = failure.format(re.escape(file))
+        if rc != 1 or not re.search(expected, out.replace("\r\n", "\n")):
+            fail(f"a full reproducer folder ({file}): exit code {rc}, expected 1 and a line "
+                 f"matching {expected!r}:\n{out}{err}")
+        print(f"a full reproducer folder ({file}): the check says so, with the system's reason")
+
+    folder = os.path.join(FOLDER, "read-only")
+    os.makedirs(folder, exist_ok=True)
+    command = host + ["validate", "--reproducers", "read-only", "--only", "random-session",
+                      sequence]
+    if os.geteuid() != 0:
+        os.chmod(folder, stat.S_IRUSR | stat.S_IXUSR)
+        reason = "Permission denied"
+    elif windows:
+        # Wine's own server makes the files, outside a mount namespace of the test's.
+        print("a read-only reproducer folder: not tried, root writes into any folder under Wine")
+        return
+    else:
+        # Root writes into any folder that is not on a read-only file system.
+        command = ["unshare", "--mount", "sh", "-c",
+                   'mount -t tmpfs -o ro tmpfs read-only && exec "$@"', "sh"] + command
+        reason = "Read-only file system"
+    rc, out, err = run(command)
+    if command[0] == "unshare" and rc != 2 and ("mount" in err or "unshare" in err):
+        print(f"a read-only reproducer folder: not tried, no read-only mount here: {err.strip()}")
+        return
+    expected = (f"kova-host: cannot write in the reproducer directory 'read-only': {reason}\n")
+    if rc != 2 or out or err.replace("\r\n", "\n") != expected:
+        fail(f"a read-only reproducer folder: exit code {rc}, output {out!r}, error {err!r}; "
+             f"expected 2 and {expected!r}")
+    print(f"a read-only reproducer folder: refused before any check, {reason}")
+
+
 def main():
     args = sys.argv[1:]
     windows = args[:1] == ["--windows"]
     if windows:
         args = args[1:]
-    if len(args) < 5 or args[4] != "--":
+    if len(args) < 6 or args[5] != "--":
         sys.exit(__doc__)
-    program, module, library, hanging = args[:4]
-    emulator = args[5:]
+    program, module, library, hanging, sequence = args[:5]
+    emulator = args[6:]
     stage([program, module, library])
     host = emulator + ["./" + os.path.basename(program)]
     check_refusals(host, os.path.basename(program), os.path.basename(module), windows)
     check_whole_report(host, os.path.basename(module), os.path.abspath(hanging))
+    check_reproducer_folders(host, os.path.abspath(sequence), windows)
 
 
 if __name__ == "__main__":

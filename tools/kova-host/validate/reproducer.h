@@ -12,7 +12,11 @@
 // and counts as failing when it ends the same way as the check: the same status, and for a
 // FAIL the same reason up to its first quoted or bracketed part, milliseconds aside. No single
 // step or answer can be removed from the result and the failure still occur. When the built-in
-// answers serve as well, no answer table is written.
+// answers serve as well, no answer table is written. The files are written whole or not at all
+// (writeWholeFile).
+//
+// A file that cannot be written, by the check's child (session_log.h) or here, is named in the
+// result with the system's reason, and there is no reproducer.
 #pragma once
 
 #include "validate/check_runner.h"
@@ -24,10 +28,11 @@
 namespace kova_host {
 
 struct validate_options;
+struct written_session; // what a check's child wrote, read back
 
 class reproducer_maker {
 public:
-    // The maker for a run; null, with error set, when the directory cannot be made.
+    // The maker for a run; null, with error set, when the directory cannot be made or written.
     static std::unique_ptr<reproducer_maker> open(const validate_options& options,
                                                   std::string& error);
 
@@ -40,6 +45,9 @@ public:
 
 private:
     explicit reproducer_maker(const validate_options& options) : options_(options) {}
+    // Makes the session the check's child wrote minimal and writes it: false when the whole of
+    // it does not fail the same way, or, with unwritten set, when a file cannot be written.
+    bool makeSession(check_result& result, const written_session& written, std::string& unwritten);
     const validate_options& options_;
 };
 
