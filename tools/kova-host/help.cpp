@@ -127,7 +127,9 @@ check name is an error. --json writes one JSON object per check (name, status, s
 message, seed) and then a summary object, instead of the text; --junit FILE writes JUnit XML
 as well. --reproducers DIR writes, for each check that does not pass, a minimal session script
 DIR/CHECK.session (and DIR/CHECK.answers where one is needed), named on its result line:
-kova-host --module MODULE --answers DIR/CHECK.answers DIR/CHECK.session fails the same way.
+kova-host --module MODULE --answers DIR/CHECK.answers DIR/CHECK.session fails the same way;
+a check that no session says names instead the command that runs it alone again, when that
+fails the same way (replay: kova-host validate --only CHECK --seed N MODULE).
 What the module writes to standard output is reported under its check's line.
 )";
 

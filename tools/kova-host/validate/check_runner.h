@@ -34,6 +34,7 @@ struct check_result {
     std::uint64_t outputBytes = 0; // how much it wrote in all
     std::string reproducer;        // the session script written for a failure, if any
     std::string reproducerAnswers; // its answer table, where one is needed
+    std::string replay;            // or else the command that runs the check again, failing so
     std::string reproducerError;   // why the check's child could not write its session, if so
 };
 

@@ -113,6 +113,9 @@ public:
                 message += "\nanswers: " + result.reproducerAnswers;
             }
         }
+        if (!result.replay.empty()) {
+            message += "\nreplay: " + result.replay;
+        }
         std::string inside;
         switch (result.status) {
         case check_status::pass:

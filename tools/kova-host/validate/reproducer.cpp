@@ -232,7 +232,32 @@ void reproducer_maker::make(check_result& result) {
         why = "replayed, the check's session does not fail the same way";
     }
     removeSession();
-    result.detail += " (no reproducer: " + why + ")";
+
+    // No session says it: the check itself, run once more, does when it fails the same way.
+    check_settings settings;
+    settings.callBudgetSeconds = options_.callBudgetSeconds;
+    const check_result again = runCheckInChild(result.name, options_.module, options_.seed,
+                                               settings, options_.timeoutSeconds);
+    if (failureSignature(again.status, again.detail) ==
+        failureSignature(result.status, result.detail)) {
+        result.replay = checkReplay(result.name);
+        return;
+    }
+    result.detail +=
+        " (no reproducer: " + why + "; run again, the check did not fail the same way)";
+}
+
+std::string reproducer_maker::checkReplay(const std::string& check) const {
+    const validate_options defaults;
+    std::string replay =
+        "kova-host validate --only " + check + " --seed " + std::to_string(options_.seed);
+    if (options_.timeoutSeconds != defaults.timeoutSeconds) {
+        replay += " --timeout " + secondsText(options_.timeoutSeconds);
+    }
+    if (options_.callBudgetSeconds != defaults.callBudgetSeconds) {
+        replay += " --call-budget " + secondsText(options_.callBudgetSeconds * 1000.0);
+    }
+    return replay + " " + options_.module;
 }
 
 bool reproducer_maker::makeSession(check_result& result, const written_session& written,

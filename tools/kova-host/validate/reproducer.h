@@ -15,6 +15,10 @@
 // answers serve as well, no answer table is written. The files are written whole or not at all
 // (writeWholeFile).
 //
+// A check whose failure no session says (it runs none, it left the reason in DIR/CHECK.none, or
+// its session does not fail the same way when replayed) is run once more, alone; when it fails
+// the same way again, the command that does so is the reproducer:
+//   kova-host validate --only CHECK --seed N [--timeout S] [--call-budget MS] MODULE
 // A file that cannot be written, by the check's child (session_log.h) or here, is named in the
 // result with the system's reason, and there is no reproducer.
 #pragma once
@@ -39,8 +43,8 @@ public:
     // Where the check's child writes its session as it runs (a path without extension).
     std::string prefixFor(const std::string& check) const;
     // For a check that did not pass: makes its session minimal and names the files in the
-    // result, or says in the result why there is none. For one that passed: removes what its
-    // child wrote.
+    // result, or else names the command that runs the check again, or says in the result why
+    // there is neither. For one that passed: removes what its child wrote.
     void make(check_result& result);
 
 private:
@@ -48,6 +52,9 @@ private:
     // Makes the session the check's child wrote minimal and writes it: false when the whole of
     // it does not fail the same way, or, with unwritten set, when a file cannot be written.
     bool makeSession(check_result& result, const written_session& written, std::string& unwritten);
+    // The command line that runs the check alone again, as this run did.
+    std::string checkReplay(const std::string& check) const;
+
     const validate_options& options_;
 };
 
