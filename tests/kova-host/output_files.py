@@ -76,7 +76,7 @@ def check_refusals(host, program, module, windows):
         expected = (f"kova-host: the {output}' is {re.escape(what)} '[^']*{re.escape(input_file)}': "
                     "kova-host never writes over one of its inputs\n$")
         if rc != 2 or out or not re.fullmatch(expected, err.replace("\r\n", "\n"), re.IGNORECASE):
-            fail(f"validate {' '.join(args)}: exit code {rc}, output {out!r}, error {err!r}; "
+            fail(f"validate {' '.join(args)}: exit code {rc}, output {out[:500]!r}, error {err!r}; "
                  f"expected 2, no output and an error matching {expected!r}")
         if not unchanged(input_file):
             fail(f"validate {' '.join(args)} changed {input_file}")
