@@ -16,16 +16,16 @@ if(FAILURE STREQUAL "replay")
     endif()
     set(status "${CMAKE_MATCH_1}")
     separate_arguments(replay_args UNIX_COMMAND "${CMAKE_MATCH_2}")
+    string(JOIN " " shown ${replay_args})
     execute_process(COMMAND ${COMMAND} validate ${replay_args}
         WORKING_DIRECTORY "${WORKDIR}"
         OUTPUT_VARIABLE replay ERROR_VARIABLE replay_err RESULT_VARIABLE replay_rc)
     string(REPLACE "\r\n" "\n" replay "${replay}")
     if(NOT replay_rc EQUAL 1 OR NOT replay MATCHES "\n${status} +${CHECK}: ${EXPECT}")
-        message(FATAL_ERROR "the replay validate ${replay_args} ended with ${replay_rc}, expected "
+        message(FATAL_ERROR "the replay validate ${shown} ended with ${replay_rc}, expected "
             "${status} ${CHECK}: ${EXPECT}:\n${replay}\n${replay_err}")
     endif()
     file(REMOVE_RECURSE "${WORKDIR}/${dir}")
-    string(JOIN " " shown ${replay_args})
     message(STATUS "validate ${shown}: ${status} again")
     return()
 endif()
