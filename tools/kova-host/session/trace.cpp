@@ -12,20 +12,40 @@ namespace {
 // How a text is escaped for the plain trace: with or without its double quotes.
 enum class escaping { bare, quoted };
 
+// The escapes that the trace and JSON share: \\, \" (where double quotes are escaped), \n, \r
+// and \t. False, with nothing appended, for any other character.
+bool appendShortEscape(std::string& out, std::uint32_t c, bool quotes) {
+    switch (c) {
+    case '\\':
+        out += "\\\\";
+        return true;
+    case '"':
+        if (quotes) {
+            out += "\\\"";
+        }
+        return quotes;
+    case '\n':
+        out += "\\n";
+        return true;
+    case '\r':
+        out += "\\r";
+        return true;
+    case '\t':
+        out += "\\t";
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::string escapeText(const std::string& text, escaping style) {
     std::string out;
     for (const char c : text) {
         const unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '\\' || (style == escaping::quoted && c == '"')) {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (byte < 32 || byte > 126) {
+        if (appendShortEscape(out, byte, style == escaping::quoted)) {
+            continue;
+        }
+        if (byte < 32 || byte > 126) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02x", byte);
             out += hex;
@@ -59,16 +79,10 @@ std::string quoteText(const std::string& text) {
 std::string jsonText(const std::string& text) {
     std::string out = "\"";
     forEachCharacter(text, [&out](std::uint32_t c) {
-        if (c == '\\' || c == '"') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+        if (appendShortEscape(out, c, true)) {
+            return;
+        }
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(c));
             out += hex;

@@ -17,6 +17,22 @@ std::string millisecondsText(double seconds) {
     return text;
 }
 
+// A step of a kind whose one argument is a text: create, command, keep.
+session_step textStep(session_step::kind what, const std::string& text) {
+    session_step step;
+    step.what = what;
+    step.text = text;
+    return step;
+}
+
+// A step of a kind whose argument is a number: release, timer, event.
+session_step numberStep(session_step::kind what, int number) {
+    session_step step;
+    step.what = what;
+    step.number = number;
+    return step;
+}
+
 } // namespace
 
 std::string sessionFailure(const session_runner& runner) {
@@ -40,10 +56,7 @@ std::string sessionFailure(const session_runner& runner) {
 }
 
 session_step createStep(const std::string& path) {
-    session_step step;
-    step.what = session_step::kind::create;
-    step.text = path;
-    return step;
+    return textStep(session_step::kind::create, path);
 }
 
 session_step buttonStep(const std::string& panel, const std::string& id,
@@ -57,52 +70,35 @@ session_step buttonStep(const std::string& panel, const std::string& id,
 }
 
 session_step commandStep(const std::string& text) {
-    session_step step;
-    step.what = session_step::kind::command;
-    step.text = text;
-    return step;
+    return textStep(session_step::kind::command, text);
 }
 
 session_step commandNullStep() {
-    session_step step;
-    step.what = session_step::kind::command;
+    session_step step = textStep(session_step::kind::command, std::string());
     step.textNull = true;
     return step;
 }
 
 session_step keepStep(const std::string& text) {
-    session_step step;
-    step.what = session_step::kind::keep;
-    step.text = text;
-    return step;
+    return textStep(session_step::kind::keep, text);
 }
 
 session_step releaseStep(int number) {
-    session_step step;
-    step.what = session_step::kind::release;
-    step.number = number;
-    return step;
+    return numberStep(session_step::kind::release, number);
 }
 
 session_step timerStep(int id) {
-    session_step step;
-    step.what = session_step::kind::timer;
-    step.number = id;
-    return step;
+    return numberStep(session_step::kind::timer, id);
 }
 
 session_step eventStep(int code, std::uintptr_t value) {
-    session_step step;
-    step.what = session_step::kind::event;
-    step.number = code;
+    session_step step = numberStep(session_step::kind::event, code);
     step.value = value;
     return step;
 }
 
 session_step destroyStep() {
-    session_step step;
-    step.what = session_step::kind::destroy;
-    return step;
+    return textStep(session_step::kind::destroy, std::string());
 }
 
 check_session::check_session(check_context& context, answer_table answers, bool timed)
