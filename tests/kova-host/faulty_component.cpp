@@ -14,6 +14,10 @@
 //   KOVA_FAULT_SEQUENCE        gives a result for a timer, a breach, but only after a command
 //                              return=x and then a button SW4: a sequence only a random
 //                              session comes upon
+//   KOVA_FAULT_TICKS           crashes on the first button after a timer tick, which among the
+//                              checks that do not run a session, memory-flat comes upon
+//   KOVA_FAULT_NULL_HOST       crashes when it is created with a null host, as only null-host
+//                              creates it
 // And modules that do not load:
 //   KOVA_FAULT_NO_ENTRY        exports no load_kova_client_script
 //   KOVA_FAULT_MISSING_IMPORT  calls kova_absent_function, from a library that is not there
@@ -42,6 +46,8 @@ char* keptAnswer = nullptr; // the host frees it when its call returns; never re
 #endif
 #if defined(KOVA_FAULT_MISBEHAVES)
 char resultForCode6[] = "not null";
+#endif
+#if defined(KOVA_FAULT_MISBEHAVES) || defined(KOVA_FAULT_TICKS)
 int* volatile nowhere = nullptr; // volatile, so that the store through it is really made
 #endif
 #if defined(KOVA_FAULT_REPEATS_RESULT)
@@ -173,6 +179,16 @@ public:
             lookup_ = nullptr; // a timer cancels the lookup
             return nullptr;
 #endif
+#if defined(KOVA_FAULT_TICKS)
+        case kova_host_timer:
+            ticked_ = true;
+            return nullptr;
+        case kova_host_button:
+            if (ticked_) {
+                *nowhere = 1;
+            }
+            return nullptr;
+#endif
 #if defined(KOVA_FAULT_SEQUENCE)
         case kova_host_button: {
             const auto* button = static_cast<const buttonRecord*>(data);
@@ -191,8 +207,13 @@ public:
 
 private:
     char* send(const char* text) {
+#if defined(KOVA_FAULT_NULL_HOST)
+        kova_client_callback* volatile host = host_; // called whatever it is
+        return host->callback(const_cast<char*>(text), kova_component_command);
+#else
         return host_ != nullptr ? host_->callback(const_cast<char*>(text), kova_component_command)
                                 : nullptr;
+#endif
     }
 
     kova_client_callback* host_;
@@ -205,6 +226,9 @@ private:
 #endif
 #if defined(KOVA_FAULT_SEQUENCE)
     int stage_ = 0; // 1 after return=x, 2 after that and a button SW4
+#endif
+#if defined(KOVA_FAULT_TICKS)
+    bool ticked_ = false;
 #endif
 };
 

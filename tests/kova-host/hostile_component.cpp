@@ -6,6 +6,9 @@
 //                        hostile_forks.marker in the working directory 2.5 s later
 //   KOVA_HOSTILE_FORGES  on code 9 prints a result line of validate's own ("kova-host-result
 //                        PASS") and ends the process with exit code 0
+//   KOVA_HOSTILE_PRINTS  writes one line to standard output when the first component is created,
+//                        with UTF-8, bytes that are not UTF-8, control characters and markup,
+//                        which validate's reports must carry as valid JSON and XML
 // Otherwise it behaves: SD and PS when created, a copied answer for code 3, AS when destroyed.
 #include "kova_entry.h"
 
@@ -161,6 +164,13 @@ kova_client_callback* KOVA_CDECL load_kova_client_script(kova_client_callback* h
 #endif
 #if defined(KOVA_HOSTILE_FORKS)
         startProcess();
+#endif
+#if defined(KOVA_HOSTILE_PRINTS)
+        std::fputs("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\x9b | \xff\xc3( | "
+                   "\x01\x7f\xc2\x85\xef\xbf\xbe | "
+                   "<&>\"'\n",
+                   stdout);
+        std::fflush(stdout);
 #endif
     }
     return new hostile_component(host, path);

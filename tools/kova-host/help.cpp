@@ -1,5 +1,4 @@
-// The help text. It is written out as it stands, never used as a format: {module} and
-// {answers} are the only places filled in.
+// The help text, in one part for each command.
 #include "help.h"
 
 #include "session/answer_table.h"
@@ -8,20 +7,34 @@ namespace kova_host {
 
 namespace {
 
-const char* const text =
-    R"(kova-host: a panel host for trying out and checking a script component.
+// The parts of the help text: the usage of each command and what it says about the command.
+// Each is written out as it stands, never used as a format: {module} and {answers} are the only
+// places filled in.
+const char* const heading =
+    "kova-host: a panel host for trying out and checking a script component.\n\nUsage:\n";
 
-Usage:
-  kova-host [--module FILE] [--answers FILE]... [--json] [--call-budget MS] [SESSION]
-  kova-host validate [--seed N] [--timeout SECONDS] [--call-budget MS] [--only CHECK]...
+const char* const sessionUsage =
+    R"(  kova-host [--module FILE] [--answers FILE]... [--json] [--call-budget MS] [SESSION]
+)";
+
+const char* const validateUsage =
+    R"(  kova-host validate [--seed N] [--timeout SECONDS] [--call-budget MS] [--only CHECK]...
                      [--exclude CHECK=REASON]... [--exclude-file FILE]... [--json]
                      [--junit FILE] [--reproducers DIR] [MODULE]
   kova-host validate --list
-  kova-host inspect MODULE [--host-dir DIR]
-  kova-host --demo
-  kova-host --help
+)";
 
-With no SESSION it runs the lights panel's demonstration session (kova-host --demo prints it).
+const char* const inspectUsage =
+    R"(  kova-host inspect MODULE [--host-dir DIR]
+)";
+
+const char* const otherUsage =
+    R"(  kova-host --demo
+  kova-host [validate | inspect] --help
+)";
+
+const char* const sessionText =
+    R"(With no SESSION it runs the lights panel's demonstration session (kova-host --demo prints it).
 SESSION is a session script, or - to read one from standard input (at a terminal, line by
 line: a bad line is reported and skipped). FILE for --module defaults to the {module} beside
 kova-host. --answers adds a table file to the built-in answers (repeatable, in order).
@@ -39,7 +52,8 @@ Texts. A word runs to the next blank (space or tab). A word that starts with a d
 a quoted text up to the closing double quote, with the escapes \\ \" \n \r \t and \xHH; inside a
 bare word a double quote is an ordinary character. The bare word null means no text where one
 may be null. Lines whose first non-blank character is # are comments, in both formats. No line
-may hold a raw NUL byte or be longer than 4 MiB and 1 KiB (4195328 bytes).
+may hold a raw NUL byte or be longer than 4 MiB and 1 KiB (4195328 bytes). A UTF-8 byte-order
+mark at the start of a file is skipped.
 
 Session script, one host operation a line:
   create [PATH]                load_kova_client_script(host, PATH); PATH defaults to ""
@@ -82,7 +96,8 @@ breach, with what was expected; == the summary. With --json each line is an obje
 hand_back, breach, slow_call, note, summary), "from" (host or component, for exchanges), the
 fields of the line and, for host operations, the script "line" (the summary has "breaches",
 "slowCalls" when there were any, and "stoppedEarly": true when a creation gave no component);
-texts are JSON strings whose bytes above 127 read as \u0080 to \u00ff.
+texts are JSON strings in UTF-8: well-formed UTF-8 as it is, every other byte as U+FFFD (on
+Windows first read in the ANSI code page), control characters as \u00XX.
 
 Checked as it goes: the answers to SD, XI and TG come back with code 5 exactly once, before
 the host's call returns, and no other answer comes back; code-3 results are fresh texts that
@@ -90,14 +105,20 @@ stay unchanged until handed back; nothing reaches the host after destruction ret
 destruction sends AS; codes other than 3 give a null result, and every code does once the
 destruction has begun.
 
-validate runs a fixed battery against MODULE (default: the {module} beside kova-host),
+)";
+
+const char* const sessionEnd =
+    "kova-host validate --help and kova-host inspect --help describe those two commands.\n";
+
+const char* const validateText =
+    R"(validate runs a fixed battery against MODULE (default: the {module} beside kova-host),
 each check in a child process of its own with a time limit (--timeout, default 10 s): create
 and destroy in a loop, every event code and unknown ones, null, empty, very long, odd and
 random command texts, odd and random buttons, kept results, null, empty, very long and
 many-word answers to each command, a null host, a random session, no call over the call
 budget (--call-budget MS, default 50), memory flat over 10,000 create and destroy cycles and
 10,000 events, and calls into the component from inside the host's answers (re-entry), with
-the checks above throughout. It prints one line per check, PASS, FAIL, CRASHED, TIMEOUT or
+a session's contract checks (kova-host --help) throughout. It prints one line per check, PASS, FAIL, CRASHED, TIMEOUT or
 SKIPPED with the reason, and ends with "N passed, M failed, K skipped"; the exit code is 1 when
 any check failed. Random inputs come from the printed seed; --seed N replays one, --only runs
 the named checks (after load), --list names them all. --exclude CHECK=REASON (repeatable) and
@@ -106,10 +127,14 @@ check name is an error. --json writes one JSON object per check (name, status, s
 message, seed) and then a summary object, instead of the text; --junit FILE writes JUnit XML
 as well. --reproducers DIR writes, for each check that does not pass, a minimal session script
 DIR/CHECK.session (and DIR/CHECK.answers where one is needed), named on its result line:
-kova-host --module MODULE --answers DIR/CHECK.answers DIR/CHECK.session fails the same way.
+kova-host --module MODULE --answers DIR/CHECK.answers DIR/CHECK.session fails the same way;
+a check that no session says names instead the command that runs it alone again, when that
+fails the same way (replay: kova-host validate --only CHECK --seed N MODULE).
 What the module writes to standard output is reported under its check's line.
+)";
 
-inspect prints what MODULE is (its version resource, names and exports) and, for each library it
+const char* const inspectText =
+    R"(inspect prints what MODULE is (its version resource, names and exports) and, for each library it
 imports, the file the loader binds and whether every imported name is there; it runs nothing of
 the module on Windows. DIR is the folder of the host's executable: on Windows a library there
 takes the place of a module's own unless its isolation manifest names it; natively the libraries
@@ -128,13 +153,25 @@ void replaceAll(std::string& in, const std::string& what, const std::string& wit
 
 } // namespace
 
-std::string helpText(const std::string& moduleName) {
+std::string helpText(help_part part, const std::string& moduleName) {
     std::string answers;
     const answer_table builtIn = defaultAnswers();
     for (const answer_entry& entry : builtIn.entries()) {
         answers += "  " + answerLine(entry) + "\n";
     }
-    std::string help = text;
+    std::string help = heading;
+    switch (part) {
+    case help_part::sessions:
+        help += std::string(sessionUsage) + validateUsage + inspectUsage + otherUsage + "\n" +
+                sessionText + sessionEnd;
+        break;
+    case help_part::validate:
+        help += std::string(validateUsage) + "\n" + validateText;
+        break;
+    case help_part::inspect:
+        help += std::string(inspectUsage) + "\n" + inspectText;
+        break;
+    }
     replaceAll(help, "{module}", moduleName);
     replaceAll(help, "{answers}\n", answers);
     return help;

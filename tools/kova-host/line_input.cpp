@@ -3,6 +3,7 @@
 
 #include "platform.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -11,6 +12,9 @@ namespace kova_host {
 namespace {
 
 const std::size_t chunk = 64 * 1024;
+
+const char byteOrderMark[] = "\xef\xbb\xbf";
+const std::size_t byteOrderMarkLength = 3;
 
 } // namespace
 
@@ -27,6 +31,7 @@ void line_input::openText(std::string text) {
     inMemory_ = true;
     buffer_ = std::move(text);
     at_ = 0;
+    atStart_ = true;
 }
 
 bool line_input::fill() {
@@ -48,7 +53,25 @@ bool line_input::fill() {
     return got > 0;
 }
 
+// Reads on only while the bytes so far could still be the mark, so that a line typed at a
+// terminal is taken at once.
+void line_input::skipByteOrderMark() {
+    atStart_ = false;
+    const auto couldBeMark = [this]() {
+        const std::size_t have = std::min(buffer_.size() - at_, byteOrderMarkLength);
+        return buffer_.compare(at_, have, byteOrderMark, have) == 0;
+    };
+    while (buffer_.size() - at_ < byteOrderMarkLength && couldBeMark() && fill()) {
+    }
+    if (buffer_.size() - at_ >= byteOrderMarkLength && couldBeMark()) {
+        at_ += byteOrderMarkLength;
+    }
+}
+
 line_input::status line_input::next(std::string& line) {
+    if (atStart_) {
+        skipByteOrderMark();
+    }
     std::size_t searched = at_;
     for (;;) {
         const char* start = buffer_.data() + searched;
@@ -105,6 +128,7 @@ line_input::status line_input::skipRestOfLine() {
 bool line_input::rewind() {
     if (inMemory_) {
         at_ = 0;
+        atStart_ = true;
         return true;
     }
     if (failed_ || input_ < 0 || !rewindInput(input_)) {
@@ -112,6 +136,7 @@ bool line_input::rewind() {
     }
     buffer_.clear();
     at_ = 0;
+    atStart_ = true;
     ended_ = false;
     return true;
 }

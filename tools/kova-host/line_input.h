@@ -1,8 +1,10 @@
 // Reading kova-host's input files line by line: a file, standard input, or a text in memory.
 //
 // A line is everything up to a line feed, without it and without a carriage return just before
-// it. Every line is held to a length limit, and a read that fails is reported as a failure with
-// the system's reason, never taken for the end of the input.
+// it. A UTF-8 byte-order mark at the very start of the input (Notepad writes one) is not part of
+// the first line: it is skipped, each time the input is read from its start. Every line is held to
+// a length limit, and a read that fails is reported as a failure with the system's reason, never
+// taken for the end of the input.
 #pragma once
 
 #include <cstddef>
@@ -43,11 +45,13 @@ public:
 
 private:
     bool fill(); // more bytes into the buffer; false at the end or on a failure
+    void skipByteOrderMark();
 
     int input_ = -1;
     bool inMemory_ = false;
     std::string buffer_;
     std::size_t at_ = 0;
+    bool atStart_ = true; // nothing read yet since the input was opened or rewound
     bool ended_ = false;
     bool failed_ = false;
     std::string error_;

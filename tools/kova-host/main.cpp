@@ -39,8 +39,8 @@ using namespace kova_host;
 
 using arguments = std::vector<std::string>;
 
-int usage(const std::string& message) {
-    std::fprintf(stderr, "kova-host: %s (see kova-host --help)\n", message.c_str());
+int usage(const std::string& message, const char* help = "kova-host --help") {
+    std::fprintf(stderr, "kova-host: %s (see %s)\n", message.c_str(), help);
     return 2;
 }
 
@@ -107,10 +107,22 @@ bool openInputFile(line_input& in, const std::string& path, const char* what) {
     return false;
 }
 
+int printHelp(help_part part) {
+    std::fputs(helpText(part, kova_component_module_name()).c_str(), stdout);
+    return 0;
+}
+
+bool isHelp(const std::string& arg) {
+    return arg == "--help" || arg == "-h";
+}
+
 // kova-host validate [--seed N] [--timeout SECONDS] [--call-budget MS] [--only CHECK]...
 //                    [--exclude CHECK=REASON]... [--exclude-file FILE]... [--json]
 //                    [--junit FILE] [--reproducers DIR] [MODULE] | --list
 int runValidate(const arguments& args) {
+    const auto usage = [](const std::string& message) {
+        return ::usage(message, "kova-host validate --help");
+    };
     validate_options options;
     bool list = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -153,6 +165,7 @@ int runValidate(const arguments& args) {
                 return usage("--exclude-file needs a file");
             }
             const std::string file = args[++i];
+            options.exclusionFiles.push_back(file);
             line_input in;
             if (!openInputFile(in, file, "the exclusion file") ||
                 !readExclusions(in, file, options.excluded, printError)) {
@@ -172,6 +185,8 @@ int runValidate(const arguments& args) {
             options.reproducers = args[++i];
         } else if (arg == "--list") {
             list = true;
+        } else if (isHelp(arg)) {
+            return printHelp(help_part::validate);
         } else if (!arg.empty() && arg[0] == '-') {
             return usage("unknown option '" + arg + "' for validate");
         } else if (options.module.empty()) {
@@ -239,9 +254,18 @@ int runTrialChild(const arguments& args) {
     return runTrial(module, answers, args.back(), callBudget);
 }
 
-int printHelp(const arguments&) {
-    std::fputs(helpText(kova_component_module_name()).c_str(), stdout);
-    return 0;
+// kova-host inspect MODULE [--host-dir DIR], or its help.
+int runInspectCommand(const arguments& args) {
+    for (const std::string& arg : args) {
+        if (isHelp(arg)) {
+            return printHelp(help_part::inspect);
+        }
+    }
+    return runInspect(args);
+}
+
+int printSessionHelp(const arguments&) {
+    return printHelp(help_part::sessions);
 }
 
 int printDemonstration(const arguments&) {
@@ -275,6 +299,8 @@ int runSession(const arguments& args) {
             if (!hasValue || !parseMilliseconds(args[++i], callBudget)) {
                 return usage("--call-budget needs a number of milliseconds above 0");
             }
+        } else if (isHelp(arg)) {
+            return printHelp(help_part::sessions);
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usage("unknown option '" + arg + "'");
         } else if (sessionFile.empty()) {
@@ -360,8 +386,8 @@ struct command_entry {
 };
 
 const command_entry commands[] = {
-    {"validate", runValidate},      {"inspect", runInspect}, {"--run-check", runCheckChild},
-    {"--run-trial", runTrialChild}, {"--help", printHelp},   {"-h", printHelp},
+    {"validate", runValidate},      {"inspect", runInspectCommand}, {"--run-check", runCheckChild},
+    {"--run-trial", runTrialChild}, {"--help", printSessionHelp},   {"-h", printSessionHelp},
     {"--demo", printDemonstration},
 };
 

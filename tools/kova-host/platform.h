@@ -1,13 +1,15 @@
 // What kova-host needs from the operating system beyond loading a component module (see
-// component_module.h) and running child processes (child_process.h): the standard streams, and
-// reading its input files.
+// component_module.h) and running child processes (child_process.h): the standard streams,
+// reading its input files, writing its output files, and the system's ANSI code page.
 //
 // platform.cpp is, with child_process.cpp, one of the two files of kova-host that differ between
 // the native build and the Windows build.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kova_host {
 
@@ -30,5 +32,34 @@ long readInput(int input, char* buffer, std::size_t size, std::string& error);
 bool rewindInput(int input);
 // Closes what openInput opened (standard input stays open).
 void closeInput(int input);
+
+// The identity of an existing file, the same through every name that reaches it (another case of
+// the letters on Windows, a link, a ./): natively its device and inode; on Windows its volume's
+// serial number and its file index (GetFileInformationByHandle).
+struct file_identity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool operator==(const file_identity& other) const {
+        return volume == other.volume && index == other.index;
+    }
+};
+// False when there is no file at path (or it cannot be opened to ask).
+bool fileIdentity(const std::string& path, file_identity& identity);
+
+// Output files are written whole or not at all: the bytes go into a new file in the same folder,
+// which then takes the place of path in one rename (MoveFileExA with MOVEFILE_REPLACE_EXISTING
+// on Windows), so that path holds what it held before or all of the bytes, never a part. A path
+// that is a device or a pipe, where there is no file to replace, takes the bytes as they come.
+// False with the system's reason when it fails; the new file is then gone.
+bool writeWholeFile(const std::string& path, const std::string& bytes, std::string& error);
+// Whether writeWholeFile can write path, before anything is written: a file can be made in its
+// folder, and path is not a folder nor a file that may not be written. False with the reason.
+bool checkWritable(const std::string& path, std::string& error);
+
+// The characters (code points) of count bytes in the system's ANSI code page, the one its A
+// functions use on Windows. False when the code page has no characters for them, and always
+// natively, where there is no such code page.
+bool ansiCodePageCharacters(const char* bytes, std::size_t count,
+                            std::vector<std::uint32_t>& characters);
 
 } // namespace kova_host

@@ -13,6 +13,11 @@ const char* kova_component_module_name();
 // The full path of the running executable, or empty when it cannot be found.
 std::string kova_own_executable();
 
+#if defined(_WIN32)
+// The system's words for a Windows error code (GetLastError), on one line, without the full stop.
+std::string kova_system_message(unsigned long code);
+#endif
+
 // The path of file in the directory of the running executable.
 std::string kova_beside_executable(const std::string& file);
 

@@ -120,46 +120,34 @@ bool readSession(line_input& in, const std::string& name, bool skipBadLines,
                      });
 }
 
-bool parseSessionLine(const std::string& line, std::optional<session_step>& step,
-                      std::string& error) {
-    step.reset();
-    if (isComment(line)) {
-        return true;
-    }
-    const std::string trimmed = trim(line);
-    const std::string::size_type end = trimmed.find_first_of(" \t");
-    const std::string name = trimmed.substr(0, end);
-    const std::string rest = end == std::string::npos ? std::string() : trimmed.substr(end);
+namespace {
 
-    session_step parsed;
-    if (name == "on") {
-        parsed.what = session_step::kind::on;
-        const std::string words = trim(rest);
-        if (words == "clear") {
-            parsed.clearOn = true;
-            step = parsed;
-            return true;
-        }
-        const std::string::size_type blank = words.find_first_of(" \t");
-        std::optional<session_step> nested;
-        if (blank == std::string::npos || words[0] == '"') {
-            error = "usage: on WORD STEP (a button, command, timer or event step), or on clear";
-            return false;
-        }
-        parsed.word = words.substr(0, blank);
-        if (!parseSessionLine(words.substr(blank), nested, error)) {
-            return false;
-        }
-        using kind = session_step::kind;
-        if (!nested || (nested->what != kind::button && nested->what != kind::command &&
-                        nested->what != kind::timer && nested->what != kind::event)) {
-            error = "on WORD takes a button, command, timer or event step";
-            return false;
-        }
-        parsed.nested = std::make_shared<const session_step>(*nested);
-        step = parsed;
-        return true;
+std::string::size_type skipBlanks(const std::string& text, std::string::size_type at,
+                                  std::string::size_type end) {
+    while (at < end && isSpaceOrTab(text[at])) {
+        ++at;
     }
+    return at;
+}
+
+std::string::size_type wordEnd(const std::string& text, std::string::size_type at,
+                               std::string::size_type end) {
+    while (at < end && !isSpaceOrTab(text[at])) {
+        ++at;
+    }
+    return at;
+}
+
+bool allowedUnderOn(const std::optional<session_step>& step) {
+    using kind = session_step::kind;
+    return step && (step->what == kind::button || step->what == kind::command ||
+                    step->what == kind::timer || step->what == kind::event);
+}
+
+// Parses one step that is not an on step: the command name and the rest of its line.
+bool parseStep(const std::string& name, const std::string& rest, std::optional<session_step>& step,
+               std::string& error) {
+    session_step parsed;
     if (name == "answer") {
         parsed.what = session_step::kind::answer;
         if (trim(rest) == "clear") {
@@ -275,6 +263,70 @@ bool parseSessionLine(const std::string& line, std::optional<session_step>& step
                 "or destroy)";
         return false;
     }
+    step = parsed;
+    return true;
+}
+
+} // namespace
+
+bool parseSessionLine(const std::string& line, std::optional<session_step>& step,
+                      std::string& error) {
+    step.reset();
+    // "on WORD STEP" holds a step, which may not be an on step itself; yet a line can nest them
+    // to any depth ("on SD on SD ... button 1 SW1"). The words "on WORD" are taken off one level
+    // after another here, never by recursion, so that no depth runs out the stack: the line gets
+    // the error of its innermost step or, when that step is good, of the level that holds it.
+    const std::string::size_type last = line.find_last_not_of(" \t");
+    const std::string::size_type end = last == std::string::npos ? 0 : last + 1;
+    std::string::size_type at = 0;
+    std::size_t depth = 0;
+    std::string onWord; // the word of the outermost on
+    std::optional<session_step> inner;
+    for (;;) {
+        const std::string::size_type start = skipBlanks(line, at, end);
+        if (start == end || line[start] == '#') {
+            break; // a comment, or nothing: no step
+        }
+        const std::string::size_type nameEnd = wordEnd(line, start, end);
+        const std::string name = line.substr(start, nameEnd - start);
+        if (name != "on") {
+            if (!parseStep(name, line.substr(nameEnd, end - nameEnd), inner, error)) {
+                return false;
+            }
+            break;
+        }
+        const std::string::size_type words = skipBlanks(line, nameEnd, end);
+        if (end - words == 5 && line.compare(words, 5, "clear") == 0) {
+            session_step clear;
+            clear.what = session_step::kind::on;
+            clear.clearOn = true;
+            inner = clear;
+            break;
+        }
+        const std::string::size_type blank = wordEnd(line, words, end);
+        if (blank == end || line[words] == '"') {
+            error = "usage: on WORD STEP (a button, command, timer or event step), or on clear";
+            return false;
+        }
+        if (depth == 0) {
+            onWord = line.substr(words, blank - words);
+        }
+        ++depth;
+        at = blank;
+    }
+    if (depth == 0) {
+        step = inner;
+        return true;
+    }
+    // Below the outermost on there is another on, or a step that on does not take.
+    if (depth > 1 || !allowedUnderOn(inner)) {
+        error = "on WORD takes a button, command, timer or event step";
+        return false;
+    }
+    session_step parsed;
+    parsed.what = session_step::kind::on;
+    parsed.word = onWord;
+    parsed.nested = std::make_shared<const session_step>(*inner);
     step = parsed;
     return true;
 }

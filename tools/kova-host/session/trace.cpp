@@ -1,31 +1,53 @@
 // Writing the trace, as text or as JSON lines.
 #include "session/trace.h"
 
+#include "text_encoding.h"
+
 #include <cstdio>
 
 namespace kova_host {
 
 namespace {
 
-// How a text is escaped: for the plain trace (with or without its double quotes), or for JSON.
-enum class escaping { bare, quoted, json };
+// How a text is escaped for the plain trace: with or without its double quotes.
+enum class escaping { bare, quoted };
+
+// The escapes that the trace and JSON share: \\, \" (where double quotes are escaped), \n, \r
+// and \t. False, with nothing appended, for any other character.
+bool appendShortEscape(std::string& out, std::uint32_t c, bool quotes) {
+    switch (c) {
+    case '\\':
+        out += "\\\\";
+        return true;
+    case '"':
+        if (quotes) {
+            out += "\\\"";
+        }
+        return quotes;
+    case '\n':
+        out += "\\n";
+        return true;
+    case '\r':
+        out += "\\r";
+        return true;
+    case '\t':
+        out += "\\t";
+        return true;
+    default:
+        return false;
+    }
+}
 
 std::string escapeText(const std::string& text, escaping style) {
     std::string out;
     for (const char c : text) {
         const unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '\\' || (style != escaping::bare && c == '"')) {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (byte < 32 || byte > 126) {
+        if (appendShortEscape(out, byte, style == escaping::quoted)) {
+            continue;
+        }
+        if (byte < 32 || byte > 126) {
             char hex[8];
-            std::snprintf(hex, sizeof hex, style == escaping::json ? "\\u%04x" : "\\x%02x", byte);
+            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
             out += hex;
         } else {
             out += c;
@@ -55,7 +77,20 @@ std::string quoteText(const std::string& text) {
 }
 
 std::string jsonText(const std::string& text) {
-    return "\"" + escapeText(text, escaping::json) + "\"";
+    std::string out = "\"";
+    forEachCharacter(text, [&out](std::uint32_t c) {
+        if (appendShortEscape(out, c, true)) {
+            return;
+        }
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(c));
+            out += hex;
+        } else {
+            appendUtf8(out, c);
+        }
+    });
+    return out + "\"";
 }
 
 // Each line goes out as it is made, so that a component that crashes kova-host loses none of

@@ -42,7 +42,9 @@ private:
 
 // A text in double quotes, with \\ \" \n \r \t and \xHH for every other byte outside 32 to 126.
 std::string quoteText(const std::string& text);
-// A text between JSON double quotes; bytes above 127 become \u0080 to \u00ff.
+// A text between JSON double quotes, in UTF-8: its characters as text_encoding.h reads them,
+// with \\ \" \n \r \t, and \u00XX for every other control character (below U+0020, and U+007F
+// to U+009F).
 std::string jsonText(const std::string& text);
 
 } // namespace kova_host

@@ -563,9 +563,7 @@ const std::vector<check_entry>& battery() {
         list.push_back({"null-host", nullHost, "a session always has a host"});
         list.push_back({"random-session", randomSession});
         list.push_back({"host-call-budget", hostCallBudget, nullptr, true});
-        list.push_back({"memory-flat", memoryFlat,
-                        "what it measures is the process's memory, which a session does not "
-                        "report"});
+        list.push_back({"memory-flat", memoryFlat});
         list.push_back({"reentrant-host", reentrantHost});
         return list;
     }();

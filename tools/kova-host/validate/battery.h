@@ -30,8 +30,8 @@ struct check_context {
 struct check_entry {
     std::string name;
     std::function<std::string(check_context&)> run;
-    // Why the check cannot be written as a session script (it runs none, or what it measures
-    // is not a session's failure); null for the checks that can.
+    // Why the check cannot be written as a session script (it runs none); null for the checks
+    // that can. The reproducer of such a check is the check itself, run again (reproducer.h).
     const char* noSession = nullptr;
     // Whether its session holds every call to the call budget (a reproducer is replayed so).
     bool timed = false;

@@ -6,15 +6,22 @@
 #include "inspect/module_loading.h"
 #include "validate/battery.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <initializer_list>
+#include <string>
 
 namespace kova_host {
 
 namespace {
 
-// The last line of the result channel that starts with PASS or FAIL; empty when there is none.
-std::string resultLine(const std::string& channel) {
+const char* const unwritten = "UNWRITTEN ";
+
+// The last line of the result channel that starts with one of the words; empty when there is
+// none.
+std::string lastLine(const std::string& channel, std::initializer_list<const char*> words) {
     std::string last;
     std::string::size_type at = 0;
     while (at < channel.size()) {
@@ -23,8 +30,10 @@ std::string resultLine(const std::string& channel) {
             break; // a line cut short by the end of the child counts for nothing
         }
         const std::string line = channel.substr(at, end - at);
-        if (line.compare(0, 4, "PASS") == 0 || line.compare(0, 4, "FAIL") == 0) {
-            last = line;
+        for (const char* word : words) {
+            if (line.compare(0, std::char_traits<char>::length(word), word) == 0) {
+                last = line;
+            }
         }
         at = end + 1;
     }
@@ -71,6 +80,8 @@ check_result classifyCheck(const std::string& name, const child_outcome& outcome
                            double timeoutSeconds) {
     check_result result;
     result.name = name;
+    const std::string notWritten = lastLine(outcome.result, {unwritten});
+    result.reproducerError = notWritten.substr(std::min(notWritten.size(), std::strlen(unwritten)));
     result.seconds = outcome.seconds;
     result.output = outcome.output;
     result.outputBytes = outcome.outputBytes;
@@ -88,7 +99,7 @@ check_result classifyCheck(const std::string& name, const child_outcome& outcome
         result.detail = outcome.crash;
         break;
     case child_outcome::ending::exited: {
-        const std::string line = resultLine(outcome.result);
+        const std::string line = lastLine(outcome.result, {"PASS", "FAIL"});
         const bool passed = line.compare(0, 4, "PASS") == 0;
         const bool said = !line.empty();
         if (said && outcome.exitCode == (passed ? 0 : 1)) {
@@ -116,6 +127,10 @@ check_result runCheckInChild(const std::string& name, const std::string& module,
         args.push_back(settings.reproducer);
     }
     return classifyCheck(name, runSelf(args, timeoutSeconds), timeoutSeconds);
+}
+
+void reportReproducerError(const std::string& error) {
+    writeResult(unwritten + oneLine(error) + "\n");
 }
 
 int reportResult(const std::string& reason, const std::string& note) {

@@ -5,7 +5,8 @@
 //             [--call-budget MS] [--reproducer PREFIX]
 // under a time limit (child_process.h). The child (runCheck) loads the module, runs the check
 // and writes its result on the result channel, "PASS note" or "FAIL reason"; the last such line
-// counts, and its exit code must agree (0 for PASS, 1 for FAIL). The parent (classifyCheck)
+// counts, and its exit code must agree (0 for PASS, 1 for FAIL). A line "UNWRITTEN reason" says
+// that the check's reproducer could not be written (session_log.h). The parent (classifyCheck)
 // turns the way the child ended into the check's result: a child killed at the time limit
 // TIMEOUT, one that died of a signal or an exception CRASHED, and so does one that exited
 // without a result or with an exit code that contradicts it. What the child wrote to its
@@ -33,6 +34,8 @@ struct check_result {
     std::uint64_t outputBytes = 0; // how much it wrote in all
     std::string reproducer;        // the session script written for a failure, if any
     std::string reproducerAnswers; // its answer table, where one is needed
+    std::string replay;            // or else the command that runs the check again, failing so
+    std::string reproducerError;   // why the check's child could not write its session, if so
 };
 
 // What a check's child is given besides the check, the module and the seed.
@@ -56,6 +59,10 @@ int runCheck(const std::string& name, const std::string& module, std::uint64_t s
 // The child's side of any run that reports "PASS note" or "FAIL reason": writes that result
 // on the result channel, and gives the exit code that goes with it.
 int reportResult(const std::string& reason, const std::string& note);
+
+// The child's side: says on the result channel that the check's reproducer could not be written,
+// and why.
+void reportReproducerError(const std::string& error);
 
 // One line, at most a few hundred characters: a reason may quote a megabyte of text.
 std::string oneLine(const std::string& text);

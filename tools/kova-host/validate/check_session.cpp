@@ -17,6 +17,22 @@ std::string millisecondsText(double seconds) {
     return text;
 }
 
+// A step of a kind whose one argument is a text: create, command, keep.
+session_step textStep(session_step::kind what, const std::string& text) {
+    session_step step;
+    step.what = what;
+    step.text = text;
+    return step;
+}
+
+// A step of a kind whose argument is a number: release, timer, event.
+session_step numberStep(session_step::kind what, int number) {
+    session_step step;
+    step.what = what;
+    step.number = number;
+    return step;
+}
+
 } // namespace
 
 std::string sessionFailure(const session_runner& runner) {
@@ -39,69 +55,83 @@ std::string sessionFailure(const session_runner& runner) {
     return std::string();
 }
 
-check_session::check_session(check_context& context, answer_table answers, bool timed)
-    : runner_(context.entry, answers, nullptr) {
-    if (timed) {
-        runner_.setCallBudget(context.settings.callBudgetSeconds);
-    }
-    if (context.settings.reproducer.empty() || context.reproducerTaken) {
-        return;
-    }
-    context.reproducerTaken = true;
-    prefix_ = context.settings.reproducer;
-    std::FILE* table = std::fopen((prefix_ + ".answers").c_str(), "wb");
-    reproducer_ = std::fopen((prefix_ + ".session").c_str(), "wb");
-    if (table != nullptr) {
-        std::fputs("clear\n", table);
-        for (const answer_entry& entry : answers.entries()) {
-            std::fputs((answerLine(entry) + "\n").c_str(), table);
-        }
-        std::fclose(table);
-    }
+session_step createStep(const std::string& path) {
+    return textStep(session_step::kind::create, path);
 }
 
-check_session::~check_session() {
-    closeReproducer();
-}
-
-void check_session::closeReproducer() {
-    if (reproducer_ != nullptr) {
-        std::fclose(reproducer_);
-        reproducer_ = nullptr;
-    }
-}
-
-void check_session::run(const session_step& step) {
-    if (stopped_) {
-        return;
-    }
-    if (reproducer_ != nullptr) {
-        std::fputs((stepLine(step) + "\n").c_str(), reproducer_);
-        std::fflush(reproducer_);
-    }
-    stopped_ = !runner_.run(step);
-    if (reproducer_ != nullptr && !sessionFailure(runner_).empty()) {
-        failed_ = true;
-        closeReproducer(); // the failing step is the last one the reproducer needs
-    }
-}
-
-bool check_session::create(const std::string& path) {
-    session_step step;
-    step.what = session_step::kind::create;
-    step.text = path;
-    run(step);
-    return !stopped_;
-}
-
-void check_session::button(const std::string& panel, const std::string& id,
-                           const std::string& message) {
+session_step buttonStep(const std::string& panel, const std::string& id,
+                        const std::string& message) {
     session_step step;
     step.what = session_step::kind::button;
     step.text = panel;
     step.id = id;
     step.message = message;
-    run(step);
+    return step;
+}
+
+session_step commandStep(const std::string& text) {
+    return textStep(session_step::kind::command, text);
+}
+
+session_step commandNullStep() {
+    session_step step = textStep(session_step::kind::command, std::string());
+    step.textNull = true;
+    return step;
+}
+
+session_step keepStep(const std::string& text) {
+    return textStep(session_step::kind::keep, text);
+}
+
+session_step releaseStep(int number) {
+    return numberStep(session_step::kind::release, number);
+}
+
+session_step timerStep(int id) {
+    return numberStep(session_step::kind::timer, id);
+}
+
+session_step eventStep(int code, std::uintptr_t value) {
+    session_step step = numberStep(session_step::kind::event, code);
+    step.value = value;
+    return step;
+}
+
+session_step destroyStep() {
+    return textStep(session_step::kind::destroy, std::string());
+}
+
+check_session::check_session(check_context& context, answer_table answers, bool timed)
+    : runner_(context.entry, answers, nullptr), log_(session_log::take(context, answers)) {
+    if (timed) {
+        runner_.setCallBudget(context.settings.callBudgetSeconds);
+    }
+}
+
+check_session::~check_session() = default;
+
+void check_session::run(const session_step& step) {
+    if (stopped_) {
+        return;
+    }
+    if (log_) {
+        log_->step(step);
+    }
+    stopped_ = !runner_.run(step);
+    if (log_ && log_->isOpen() && !sessionFailure(runner_).empty()) {
+        failed_ = true;
+        log_->close(); // the failing step is the last one the reproducer needs
+    }
+}
+
+bool check_session::create(const std::string& path) {
+    run(createStep(path));
+    return !stopped_;
+}
+
+void check_session::button(const std::string& panel, const std::string& id,
+                           const std::string& message) {
+    run(buttonStep(panel, id, message));
 }
 
 void check_session::pressEach(const std::vector<std::string>& panels,
@@ -117,46 +147,27 @@ void check_session::pressEach(const std::vector<std::string>& panels,
 }
 
 void check_session::command(const std::string& text) {
-    session_step step;
-    step.what = session_step::kind::command;
-    step.text = text;
-    run(step);
+    run(commandStep(text));
 }
 
 void check_session::commandNull() {
-    session_step step;
-    step.what = session_step::kind::command;
-    step.textNull = true;
-    run(step);
+    run(commandNullStep());
 }
 
 void check_session::keep(const std::string& text) {
-    session_step step;
-    step.what = session_step::kind::keep;
-    step.text = text;
-    run(step);
+    run(keepStep(text));
 }
 
 void check_session::release(int number) {
-    session_step step;
-    step.what = session_step::kind::release;
-    step.number = number;
-    run(step);
+    run(releaseStep(number));
 }
 
 void check_session::timer(int id) {
-    session_step step;
-    step.what = session_step::kind::timer;
-    step.number = id;
-    run(step);
+    run(timerStep(id));
 }
 
 void check_session::event(int code, std::uintptr_t value) {
-    session_step step;
-    step.what = session_step::kind::event;
-    step.number = code;
-    step.value = value;
-    run(step);
+    run(eventStep(code, value));
 }
 
 void check_session::answer(const std::string& key, std::optional<std::string> answer) {
@@ -175,35 +186,28 @@ void check_session::on(const std::string& word, const session_step& nested) {
 }
 
 void check_session::destroy() {
-    session_step step;
-    step.what = session_step::kind::destroy;
-    run(step);
+    run(destroyStep());
 }
 
 std::string check_session::finish() {
     runner_.finish();
     const std::string reason = sessionFailure(runner_);
     // A failure at the end (the destruction of a component left alive) needs no more steps.
-    if (reproducer_ != nullptr && !reason.empty()) {
+    if (log_ && log_->isOpen() && !reason.empty()) {
         failed_ = true;
     }
-    closeReproducer();
+    if (log_) {
+        log_->close();
+    }
     return reason;
 }
 
 void check_session::offScript(const std::string& why) {
-    if (prefix_.empty() || failed_) {
+    if (!log_ || failed_) {
         return; // not written here, or failed already: the reproducer stands as it is
     }
-    closeReproducer();
-    const std::string prefix = prefix_;
-    prefix_.clear();
-    std::remove((prefix + ".session").c_str());
-    std::remove((prefix + ".answers").c_str());
-    if (std::FILE* none = std::fopen((prefix + ".none").c_str(), "wb")) {
-        std::fputs((why + "\n").c_str(), none);
-        std::fclose(none);
-    }
+    log_->offScript(why);
+    log_.reset();
 }
 
 } // namespace kova_host

@@ -2,20 +2,19 @@
 // session runner exactly as kova-host runs a session script, so that a failing check can be
 // written out as a script that fails the same way (reproducer.h).
 //
-// When the check's settings name a reproducer, the session writes its answer table to
-// PREFIX.answers at once (after a line "clear", so the built-in answers stay out), and each step
-// to PREFIX.session just before it runs, flushed, so that a crash or a hang leaves the step that
-// caused it last. Writing ends after the step that makes the session fail. Only a check's first
-// session is written. A check that goes on to do what no script can say calls offScript, which
-// leaves PREFIX.none with the reason instead, unless the session has failed already.
+// When the check's settings name a reproducer, the check's first session writes itself down as
+// it runs (session_log.h), to the step that makes it fail. A check that goes on to do what no
+// script can say calls offScript, which leaves the reason instead, unless the session has failed
+// already.
 #pragma once
 
 #include "session/answer_table.h"
 #include "session/session.h"
 #include "validate/battery.h"
+#include "validate/session_log.h"
 
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +25,18 @@ namespace kova_host {
 // breach (and how many more), that a creation gave no component, or, when the calls are timed
 // against a budget, the slowest call over it; empty when it did not fail.
 std::string sessionFailure(const session_runner& runner);
+
+// Steps made in code, each the step its script line would give.
+session_step createStep(const std::string& path);
+session_step buttonStep(const std::string& panel, const std::string& id,
+                        const std::string& message = "");
+session_step commandStep(const std::string& text);
+session_step commandNullStep();
+session_step keepStep(const std::string& text);
+session_step releaseStep(int number = 0); // the N-th oldest kept result, or with 0 every one
+session_step timerStep(int id);
+session_step eventStep(int code, std::uintptr_t value = 0);
+session_step destroyStep();
 
 class check_session {
 public:
@@ -66,13 +77,11 @@ public:
 
 private:
     void run(const session_step& step);
-    void closeReproducer();
 
     session_runner runner_;
     bool stopped_ = false;
-    std::FILE* reproducer_ = nullptr; // open while steps are being written
-    std::string prefix_;              // set when this session writes the check's reproducer
-    bool failed_ = false;             // it failed while it was written
+    std::unique_ptr<session_log> log_; // when this session writes the check's reproducer
+    bool failed_ = false;              // it failed while it was written
 };
 
 } // namespace kova_host

@@ -1,7 +1,8 @@
 // The JSON report of validate, one object a line:
 //   {"name":"event-1","status":"PASS","seconds":0.004,"message":"","seed":20170616}
-// with, where there is one, "reproducer" and "answers" (the files written), and "output" and
-// "outputBytes" (what the module wrote to standard output, its first bytes, and how much);
+// with, where there is one, "reproducer" and "answers" (the files written) or "replay" (the
+// command that runs the check again), and "output" and "outputBytes" (what the module wrote to
+// standard output, its first bytes, and how much);
 // then the summary:
 //   {"summary":true,"passed":52,"failed":0,"skipped":0,"seconds":0.3,"module":"...","seed":N}
 #include "validate/validate_report.h"
@@ -34,6 +35,9 @@ public:
         }
         if (!result.reproducerAnswers.empty()) {
             line += ",\"answers\":" + jsonText(result.reproducerAnswers);
+        }
+        if (!result.replay.empty()) {
+            line += ",\"replay\":" + jsonText(result.replay);
         }
         if (result.outputBytes > 0) {
             line += ",\"output\":" + jsonText(result.output) +

@@ -4,15 +4,16 @@
 // the testcase's system-out. Every element and attribute that the common JUnit schema requires
 // is there (properties, timestamp, hostname, system-out and system-err of the suite).
 //
-// The file is opened before the first check, so that a path that cannot be written stops the
-// run before it starts, and written whole at the end.
+// Before the first check the file is known to be writable (checkWritable), so that a path that
+// cannot be written stops the run before it starts; it is written at the end, whole or not at
+// all (writeWholeFile): a run that ends early, or a disk that fills up, leaves the file that was
+// there before as it was.
 #include "validate/validate_report.h"
 
 #include "platform.h"
+#include "text_encoding.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -20,40 +21,45 @@ namespace kova_host {
 
 namespace {
 
-// Text for XML: bytes that XML cannot hold, or that are not ASCII (a module's output need not
-// be UTF-8), as \xHH; the markup characters as entities. Line ends stay where asked.
+// Text for XML, in UTF-8: its characters as text_encoding.h reads them; the markup characters
+// as entities; each control character (below U+0020, U+007F to U+009F) and U+FFFE and U+FFFF,
+// which XML cannot hold or a reader would not see, as \xHH for each of its UTF-8 bytes. Line
+// ends stay where asked.
 std::string xmlText(const std::string& text, bool keepLineEnds) {
     std::string out;
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
+    forEachCharacter(text, [&out, keepLineEnds](std::uint32_t c) {
         switch (c) {
         case '&':
             out += "&amp;";
-            break;
+            return;
         case '<':
             out += "&lt;";
-            break;
+            return;
         case '>':
             out += "&gt;";
-            break;
+            return;
         case '"':
             out += "&quot;";
-            break;
+            return;
         case '\'':
             out += "&apos;";
-            break;
+            return;
         default:
-            if ((c == '\n' || c == '\t') && keepLineEnds) {
-                out += c;
-            } else if (byte < 32 || byte > 126) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-                out += hex;
-            } else {
-                out += c;
-            }
+            break;
         }
-    }
+        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF;
+        if (!control || ((c == '\n' || c == '\t') && keepLineEnds)) {
+            appendUtf8(out, c);
+            return;
+        }
+        std::string bytes;
+        appendUtf8(bytes, c);
+        for (const char byte : bytes) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(byte));
+            out += hex;
+        }
+    });
     return out;
 }
 
@@ -80,22 +86,17 @@ std::string utcNow() {
 class junit_report : public validate_report {
 public:
     explicit junit_report(std::string path) : path_(std::move(path)) {}
-    ~junit_report() override {
-        if (file_ != nullptr) {
-            std::fclose(file_);
-        }
-    }
 
     void begin(const run_facts& facts) override {
         facts_ = facts;
         timestamp_ = utcNow();
     }
 
-    // Opens the file; false, with error set, when it cannot be written.
+    // False, with error set, when the file cannot be written.
     bool open(std::string& error) {
-        file_ = std::fopen(path_.c_str(), "wb");
-        if (file_ == nullptr) {
-            error = "cannot write the JUnit file '" + path_ + "': " + std::strerror(errno);
+        std::string reason;
+        if (!checkWritable(path_, reason)) {
+            error = "cannot write the JUnit file '" + path_ + "': " + reason;
             return false;
         }
         return true;
@@ -111,6 +112,9 @@ public:
             if (!result.reproducerAnswers.empty()) {
                 message += "\nanswers: " + result.reproducerAnswers;
             }
+        }
+        if (!result.replay.empty()) {
+            message += "\nreplay: " + result.replay;
         }
         std::string inside;
         switch (result.status) {
@@ -141,9 +145,6 @@ public:
     }
 
     bool finish(const run_totals& totals) override {
-        if (file_ == nullptr) {
-            return false;
-        }
         const std::string counts = attribute("tests", std::to_string(tests_)) +
                                    attribute("failures", std::to_string(failures_)) +
                                    attribute("errors", std::to_string(errors_)) +
@@ -165,15 +166,17 @@ public:
         xml += "    </properties>\n";
         xml += testcases_;
         xml += "    <system-out/>\n    <system-err/>\n  </testsuite>\n</testsuites>\n";
-        const bool written = std::fwrite(xml.data(), 1, xml.size(), file_) == xml.size();
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        return written && closed;
+        std::string error;
+        if (!writeWholeFile(path_, xml, error)) {
+            std::fprintf(stderr, "kova-host: cannot write the JUnit file '%s': %s\n", path_.c_str(),
+                         error.c_str());
+            return false;
+        }
+        return true;
     }
 
 private:
     std::string path_;
-    std::FILE* file_ = nullptr;
     run_facts facts_;
     std::string timestamp_;
     std::string testcases_;

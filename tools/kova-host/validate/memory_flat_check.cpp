@@ -4,15 +4,19 @@
 // creation grows by about half a megabyte here.
 //
 // It drives the recording host directly, one host for the whole check and no records kept, so
-// that the host itself grows by nothing; what it measures is not a session's failure, so it has
-// no reproducer.
+// that the host itself grows by nothing. Each of its operations is a session step all the same,
+// written down for a reproducer (session_log.h), so a crash, a hang or a breach replays as a
+// session; memory that grows is what no session says, and gives the reason instead.
 #include "validate/battery_checks.h"
 
 #include "kova_records.h"
 #include "recording_host.h"
+#include "validate/check_session.h"
 #include "validate/process_memory.h"
+#include "validate/session_log.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace kova_host {
 
@@ -25,31 +29,50 @@ constexpr std::uint64_t tolerance = 64 * 1024;
 
 // One event of a round of fourteen: the eight buttons, two property commands, a timer, codes 6
 // and 7, and a result kept and handed back.
-void mixedEvent(recording_host& host, kova_client_callback* component, int i) {
+// Each is written to the log, if any, before it runs.
+void mixedEvent(recording_host& host, kova_client_callback* component, int i, session_log* log) {
     static const char* const ids[] = {"SW1", "SW2", "SW3", "SW4", "SW5", "SW6", "SW7", "SW8"};
     const int which = i % 14;
     if (which < 8) {
+        if (log != nullptr) {
+            log->step(buttonStep("1", ids[which]));
+        }
         host.button(component, "1", ids[which], "");
         return;
     }
+    const char* const commands[] = {"myParam=flat", "return=all"};
     switch (which) {
     case 8:
-        host.command(component, "myParam=flat");
-        break;
     case 9:
-        host.command(component, "return=all");
+        if (log != nullptr) {
+            log->step(commandStep(commands[which - 8]));
+        }
+        host.command(component, commands[which - 8]);
         break;
     case 10:
+        if (log != nullptr) {
+            log->step(timerStep(1));
+        }
         host.timer(component, 1);
         break;
     case 11:
-        host.event(component, reinterpret_cast<void*>(0x1234), kova_host_event6);
+    case 12: {
+        const int code = which == 11 ? kova_host_event6 : kova_host_event7;
+        if (log != nullptr) {
+            log->step(eventStep(code, 0x1234));
+        }
+        host.event(component, reinterpret_cast<void*>(0x1234), code);
         break;
-    case 12:
-        host.event(component, reinterpret_cast<void*>(0x1234), kova_host_event7);
-        break;
+    }
     default:
-        host.releaseResult(component, host.keep(component, "return=myParam"));
+        if (log != nullptr) {
+            log->step(keepStep("return=myParam"));
+        }
+        char* kept = host.keep(component, "return=myParam");
+        if (log != nullptr) {
+            log->step(releaseStep());
+        }
+        host.releaseResult(component, kept);
         break;
     }
 }
@@ -76,12 +99,32 @@ std::string memoryFlat(check_context& context) {
     recording_host host;
     host.keepRecords = false;
     defaultAnswers().applyTo(host);
-    const auto cycle = [&host, &context]() {
-        kova_client_callback* component = host.create(context.entry, "panels");
+    const std::unique_ptr<session_log> log = session_log::take(context, defaultAnswers());
+    const auto create = [&host, &context, &log]() {
+        if (log) {
+            log->step(createStep("panels"));
+        }
+        return host.create(context.entry, "panels");
+    };
+    const auto destroy = [&host, &log](kova_client_callback* component) {
+        if (log) {
+            log->step(destroyStep());
+        }
+        host.destroy(component);
+    };
+    const auto cycle = [&create, &destroy]() {
+        kova_client_callback* component = create();
         if (component != nullptr) {
-            host.destroy(component);
+            destroy(component);
         }
         return component != nullptr;
+    };
+    const auto grew = [&log](const std::string& reason) {
+        if (log) {
+            log->offScript("what it measures is the process's memory, which a session does not "
+                           "report");
+        }
+        return reason;
     };
     const auto firstBreach = [&host]() {
         return host.breaches().empty() ? std::string() : host.breaches().front();
@@ -107,28 +150,28 @@ std::string memoryFlat(check_context& context) {
     }
     const std::uint64_t cyclesGrew = growth(before, after);
     if (cyclesGrew > tolerance) {
-        return grewTooMuch(cyclesGrew, cycles, "create and destroy cycles");
+        return grew(grewTooMuch(cyclesGrew, cycles, "create and destroy cycles"));
     }
 
-    kova_client_callback* component = host.create(context.entry, "panels");
+    kova_client_callback* component = create();
     if (component == nullptr) {
         return "load_kova_client_script returned null";
     }
     for (int i = 0; i < warmUp; ++i) {
-        mixedEvent(host, component, i);
+        mixedEvent(host, component, i, log.get());
     }
     processMemory(before);
     for (int i = 0; i < events; ++i) {
-        mixedEvent(host, component, i);
+        mixedEvent(host, component, i, log.get());
     }
     processMemory(after);
-    host.destroy(component);
+    destroy(component);
     if (!firstBreach().empty()) {
         return firstBreach();
     }
     const std::uint64_t eventsGrew = growth(before, after);
     if (eventsGrew > tolerance) {
-        return grewTooMuch(eventsGrew, events, "events on one component");
+        return grew(grewTooMuch(eventsGrew, events, "events on one component"));
     }
     context.note = "grew " + bytesText(cyclesGrew) + " over " + std::to_string(cycles) +
                    " cycles, " + bytesText(eventsGrew) + " over " + std::to_string(events) +

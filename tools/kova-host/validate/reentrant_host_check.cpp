@@ -15,42 +15,6 @@
 
 namespace kova_host {
 
-namespace {
-
-session_step buttonStep(const std::string& panel, const std::string& id,
-                        const std::string& message = "") {
-    session_step step;
-    step.what = session_step::kind::button;
-    step.text = panel;
-    step.id = id;
-    step.message = message;
-    return step;
-}
-
-session_step commandStep(const std::string& text) {
-    session_step step;
-    step.what = session_step::kind::command;
-    step.text = text;
-    return step;
-}
-
-session_step timerStep(int id) {
-    session_step step;
-    step.what = session_step::kind::timer;
-    step.number = id;
-    return step;
-}
-
-session_step eventStep(int code, std::uintptr_t value) {
-    session_step step;
-    step.what = session_step::kind::event;
-    step.number = code;
-    step.value = value;
-    return step;
-}
-
-} // namespace
-
 std::string reentrantHost(check_context& context) {
     answer_table answers = defaultAnswers();
     answers.set({"XI", std::string("alm_1,alm_2")});

@@ -6,6 +6,7 @@
 #include "component_module.h"
 #include "inspect/module_loading.h"
 #include "line_input.h"
+#include "platform.h"
 #include "session/session_script.h"
 #include "validate/battery.h"
 #include "validate/check_session.h"
@@ -20,6 +21,12 @@
 #include <vector>
 
 namespace kova_host {
+
+// The answers and steps a check's child wrote, read back.
+struct written_session {
+    std::vector<answer_entry> answers;
+    std::vector<session_step> steps;
+};
 
 namespace {
 
@@ -45,19 +52,31 @@ std::string firstLineOf(const std::string& path) {
     return line;
 }
 
-bool writeFile(const std::string& path, const std::string& text) {
+// Writes a trial's file; false, with "cannot write FILE: reason", when that fails.
+bool writeFile(const std::string& path, const std::string& text, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
+    bool written = file != nullptr &&
+                   std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
+                   std::fflush(file) == 0;
+    if (file != nullptr && std::fclose(file) != 0) {
+        written = false;
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
+    if (!written) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+    }
+    return written;
 }
 
-// The answers and steps a check's child wrote, read back.
-struct written_session {
-    std::vector<answer_entry> answers;
-    std::vector<session_step> steps;
+// The files of one check's reproducer, from its path prefix.
+struct reproducer_files {
+    explicit reproducer_files(const std::string& prefix)
+        : session(prefix + ".session"), answers(prefix + ".answers"), none(prefix + ".none"),
+          trialSession(prefix + ".trial.session"), trialAnswers(prefix + ".trial.answers") {}
+    std::string session;
+    std::string answers;
+    std::string none;
+    std::string trialSession;
+    std::string trialAnswers;
 };
 
 bool readWritten(const std::string& prefix, written_session& out, std::string& error) {
@@ -152,7 +171,18 @@ std::unique_ptr<reproducer_maker> reproducer_maker::open(const validate_options&
                 "': " + (failed ? failed.message() : std::string("it is not a directory"));
         return nullptr;
     }
+    std::string reason;
+    if (!checkWritable((std::filesystem::path(options.reproducers) / "load.session").string(),
+                       reason)) {
+        error = "cannot write in the reproducer directory '" + options.reproducers + "': " + reason;
+        return nullptr;
+    }
     return std::unique_ptr<reproducer_maker>(new reproducer_maker(options));
+}
+
+std::vector<std::string> reproducerFiles(const std::string& dir, const std::string& check) {
+    const reproducer_files files((std::filesystem::path(dir) / check).string());
+    return {files.session, files.answers, files.none, files.trialSession, files.trialAnswers};
 }
 
 std::string reproducer_maker::prefixFor(const std::string& check) const {
@@ -160,41 +190,89 @@ std::string reproducer_maker::prefixFor(const std::string& check) const {
 }
 
 void reproducer_maker::make(check_result& result) {
-    const std::string prefix = prefixFor(result.name);
-    const std::string noneFile = prefix + ".none";
+    const reproducer_files files(prefixFor(result.name));
+    const auto removeSession = [&files]() {
+        removeFile(files.session);
+        removeFile(files.answers);
+    };
     if (result.status == check_status::pass || result.status == check_status::skipped) {
-        removeFile(prefix + ".session");
-        removeFile(prefix + ".answers");
-        removeFile(noneFile);
+        removeSession();
+        removeFile(files.none);
+        return;
+    }
+    if (!result.reproducerError.empty()) {
+        removeSession();
+        removeFile(files.none);
+        result.detail += " (no reproducer: " + result.reproducerError + ")";
         return;
     }
     const check_entry* check = findCheck(result.name);
-    std::string why;
+    std::string why; // why there is no session that fails the same way
     if (check != nullptr && check->noSession != nullptr) {
         why = check->noSession;
-    } else if (exists(noneFile)) {
-        why = firstLineOf(noneFile);
-        removeFile(noneFile);
+    } else if (exists(files.none)) {
+        why = firstLineOf(files.none);
     }
+    removeFile(files.none);
     written_session written;
     std::string error;
-    if (why.empty() && !readWritten(prefix, written, error)) {
+    if (why.empty() && !readWritten(prefixFor(result.name), written, error)) {
         why = "the check's session could not be read back: " + error;
     }
-    if (!why.empty()) {
-        removeFile(prefix + ".session");
-        removeFile(prefix + ".answers");
-        result.detail += " (no reproducer: " + why + ")";
+    if (why.empty()) {
+        std::string unwritten;
+        if (makeSession(result, written, unwritten)) {
+            return;
+        }
+        if (!unwritten.empty()) {
+            removeSession();
+            result.detail += " (no reproducer: " + unwritten + ")";
+            return;
+        }
+        why = "replayed, the check's session does not fail the same way";
+    }
+    removeSession();
+
+    // No session says it: the check itself, run once more, does when it fails the same way.
+    check_settings settings;
+    settings.callBudgetSeconds = options_.callBudgetSeconds;
+    const check_result again = runCheckInChild(result.name, options_.module, options_.seed,
+                                               settings, options_.timeoutSeconds);
+    if (failureSignature(again.status, again.detail) ==
+        failureSignature(result.status, result.detail)) {
+        result.replay = checkReplay(result.name);
         return;
     }
+    result.detail +=
+        " (no reproducer: " + why + "; run again, the check did not fail the same way)";
+}
 
+std::string reproducer_maker::checkReplay(const std::string& check) const {
+    const validate_options defaults;
+    std::string replay =
+        "kova-host validate --only " + check + " --seed " + std::to_string(options_.seed);
+    if (options_.timeoutSeconds != defaults.timeoutSeconds) {
+        replay += " --timeout " + secondsText(options_.timeoutSeconds);
+    }
+    if (options_.callBudgetSeconds != defaults.callBudgetSeconds) {
+        replay += " --call-budget " + secondsText(options_.callBudgetSeconds * 1000.0);
+    }
+    return replay + " " + options_.module;
+}
+
+bool reproducer_maker::makeSession(check_result& result, const written_session& written,
+                                   std::string& unwritten) {
+    const reproducer_files files(prefixFor(result.name));
+    const check_entry* check = findCheck(result.name);
     const bool timed = check != nullptr && check->timed;
     const std::string target = failureSignature(result.status, result.detail);
-    const std::string trialSession = prefix + ".trial.session";
-    const std::string trialAnswers = prefix + ".trial.answers";
     const std::size_t answerCount = written.answers.size();
     // A trial of the parts given (answers first, then steps): does it fail as the check did?
+    // Once a trial's file cannot be written, no trial runs: unwritten says why.
     const auto trial = [&](const std::vector<std::size_t>& parts, bool withAnswers) {
+        if (!unwritten.empty()) {
+            return false;
+        }
         std::vector<answer_entry> answers;
         std::vector<session_step> steps;
         for (const std::size_t part : parts) {
@@ -211,23 +289,27 @@ void reproducer_maker::make(check_result& result) {
         for (const session_step& step : steps) {
             script += stepLine(step) + "\n";
         }
-        if (!writeFile(trialSession, script) ||
-            (withAnswers && !writeFile(trialAnswers, answersText(answers)))) {
+        if (!writeFile(files.trialSession, script, unwritten) ||
+            (withAnswers && !writeFile(files.trialAnswers, answersText(answers), unwritten))) {
             return false;
         }
         std::vector<std::string> args = {"--run-trial", "--module", options_.module};
         if (withAnswers) {
             args.push_back("--answers");
-            args.push_back(trialAnswers);
+            args.push_back(files.trialAnswers);
         }
         if (timed) {
             args.push_back("--call-budget");
             args.push_back(secondsText(options_.callBudgetSeconds * 1000.0));
         }
-        args.push_back(trialSession);
+        args.push_back(files.trialSession);
         const check_result outcome = classifyCheck(
             result.name, runSelf(args, options_.timeoutSeconds), options_.timeoutSeconds);
         return failureSignature(outcome.status, outcome.detail) == target;
+    };
+    const auto removeTrials = [&files]() {
+        removeFile(files.trialSession);
+        removeFile(files.trialAnswers);
     };
 
     // The whole of what was written must fail the same way, or there is nothing to minimise: a
@@ -237,13 +319,8 @@ void reproducer_maker::make(check_result& result) {
         all[i] = i;
     }
     if (!trial(all, true)) {
-        removeFile(trialSession);
-        removeFile(trialAnswers);
-        removeFile(prefix + ".session");
-        removeFile(prefix + ".answers");
-        result.detail +=
-            " (no reproducer: replayed, the check's session does not fail the same way)";
-        return;
+        removeTrials();
+        return false;
     }
     const std::vector<std::size_t> kept = minimise(
         answerCount + written.steps.size(),
@@ -259,34 +336,39 @@ void reproducer_maker::make(check_result& result) {
     }
     // Without an answer table, kova-host answers from its built-in one.
     const bool needsAnswers = !trial(stepParts, false);
-    removeFile(trialSession);
-    removeFile(trialAnswers);
+    removeTrials();
+    if (!unwritten.empty()) {
+        return false;
+    }
 
-    const std::string sessionFile = prefix + ".session";
-    const std::string answersFile = prefix + ".answers";
     std::string replay = "kova-host --module " + options_.module;
     if (needsAnswers) {
-        replay += " --answers " + answersFile;
+        replay += " --answers " + files.answers;
     }
     if (timed) {
         replay += " --call-budget " + secondsText(options_.callBudgetSeconds * 1000.0);
     }
-    replay += " " + sessionFile;
+    replay += " " + files.session;
     std::string script = "# " + result.name + ": " + statusName(result.status) + " " +
                          oneLine(result.detail) + "\n# replay: " + oneLine(replay) + "\n";
     for (const std::size_t part : stepParts) {
         script += stepLine(written.steps[part - answerCount]) + "\n";
     }
-    if (!writeFile(sessionFile, script) ||
-        (needsAnswers && !writeFile(answersFile, answersText(answers)))) {
-        result.detail += " (no reproducer: " + sessionFile + " could not be written)";
-        return;
+    std::string error;
+    if (!writeWholeFile(files.session, script, error)) {
+        unwritten = "cannot write " + files.session + ": " + error;
+        return false;
+    }
+    if (needsAnswers && !writeWholeFile(files.answers, answersText(answers), error)) {
+        unwritten = "cannot write " + files.answers + ": " + error;
+        return false;
     }
     if (!needsAnswers) {
-        removeFile(answersFile);
+        removeFile(files.answers);
     }
-    result.reproducer = sessionFile;
-    result.reproducerAnswers = needsAnswers ? answersFile : std::string();
+    result.reproducer = files.session;
+    result.reproducerAnswers = needsAnswers ? files.answers : std::string();
+    return true;
 }
 
 int runTrial(const std::string& module, const std::string& answers, const std::string& session,

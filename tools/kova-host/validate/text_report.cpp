@@ -2,6 +2,7 @@
 //   kova-host validate MODULE
 //   seed N (replay with --seed N), time limit T s a check, call budget B ms
 //   STATUS   NAME: reason (reproducer FILE[, answers FILE])     or   PASS     NAME (note)
+//   STATUS   NAME: reason (replay: kova-host validate --only NAME ...)
 //            the module wrote N bytes to standard output: "its first line"
 //   N passed, M failed, K skipped
 // STATUS is PASS, FAIL, CRASHED, TIMEOUT or SKIPPED, padded to 8 characters.
@@ -67,6 +68,9 @@ public:
                     (result.reproducerAnswers.empty() ? std::string()
                                                       : ", answers " + result.reproducerAnswers) +
                     ")";
+        }
+        if (!result.replay.empty()) {
+            line += " (replay: " + result.replay + ")";
         }
         std::printf("%s\n", line.c_str());
         if (result.outputBytes > 0) {

@@ -4,6 +4,7 @@
 
 #include "validate/battery.h"
 #include "validate/check_runner.h"
+#include "validate/input_guard.h"
 #include "validate/reproducer.h"
 #include "validate/validate_report.h"
 
@@ -94,6 +95,13 @@ bool readExclusions(line_input& in, const std::string& name, std::vector<exclusi
 }
 
 int validate(const validate_options& options) {
+    const std::vector<std::string> checks = chosenChecks(options);
+    const std::string overwritten = overwrittenInput(options, checks);
+    if (!overwritten.empty()) {
+        std::fprintf(stderr, "kova-host: %s: kova-host never writes over one of its inputs\n",
+                     overwritten.c_str());
+        return 2;
+    }
     std::vector<std::unique_ptr<validate_report>> reports;
     reports.push_back(options.json ? jsonReport() : textReport());
     if (!options.junit.empty()) {
@@ -123,7 +131,7 @@ int validate(const validate_options& options) {
     }
     run_totals totals;
     bool loaded = true;
-    for (const std::string& name : chosenChecks(options)) {
+    for (const std::string& name : checks) {
         check_result result;
         if (const exclusion* excluded = findExclusion(options, name)) {
             result.name = name;
@@ -156,11 +164,9 @@ int validate(const validate_options& options) {
     totals.seconds = secondsSince(start);
     bool written = true;
     for (auto& report : reports) {
-        written = report->finish(totals) && written;
+        written = report->finish(totals) && written; // a report that fails says why
     }
     if (!written) {
-        std::fprintf(stderr, "kova-host: the JUnit file '%s' could not be written\n",
-                     options.junit.c_str());
         return 2;
     }
     return totals.failed == 0 ? 0 : 1;

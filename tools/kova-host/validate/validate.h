@@ -31,6 +31,7 @@ struct validate_options {
     double callBudgetSeconds = 0.05;
     std::vector<std::string> only; // names of the checks to run; empty: all
     std::vector<exclusion> excluded;
+    std::vector<std::string> exclusionFiles; // the files they were read from
     bool json = false;       // JSON lines on standard output instead of the text report
     std::string junit;       // a file for the JUnit report, or empty
     std::string reproducers; // a directory for reproducers, or empty
@@ -50,7 +51,9 @@ bool readExclusions(line_input& in, const std::string& name, std::vector<exclusi
                     const line_error_report& report);
 
 // Runs the battery and reports every check, then the totals. Returns the exit code: 0 when no
-// check failed (skipped ones do not count), 1 when any did, 2 when a report cannot be written.
+// check failed (skipped ones do not count), 1 when any did, 2 when a report cannot be written or
+// would be written over one of validate's inputs (input_guard.h), which is refused before any
+// check runs.
 int validate(const validate_options& options);
 
 } // namespace kova_host

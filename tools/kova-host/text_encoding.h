@@ -1,0 +1,24 @@
+// The characters of a text, for kova-host's outputs that are Unicode: JSON (the --json trace and
+// validate's JSON lines) and the JUnit XML file, both UTF-8.
+//
+// A text is bytes, from a script, the command line, the system or the component. Where they form
+// well-formed UTF-8 they are read as UTF-8. Any other run of bytes is read, on Windows, in the
+// system's ANSI code page, as the system's own A functions read it (a path typed in cmd, a system
+// message); natively, or where that code page has no character for them, each of those bytes is
+// U+FFFD, the replacement character. Overlong forms, surrogates and code points above U+10FFFF
+// are not well-formed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace kova_host {
+
+// Calls take with each character of text in turn.
+void forEachCharacter(const std::string& text, const std::function<void(std::uint32_t)>& take);
+
+// Appends the UTF-8 bytes of a code point (at most U+10FFFF) to out.
+void appendUtf8(std::string& out, std::uint32_t codePoint);
+
+} // namespace kova_host
