@@ -9,8 +9,9 @@ lie on site, and runs kova-host there (through EMULATOR, if any):
 - a JUnit file or a reproducer that is the module (named plainly, through a link, or in other
   letters on Windows), kova-host itself or an exclusion file: refused before any check runs,
   exit code 2, both named, and the input left as it was;
-- a run stopped in the middle (HANGING hangs in a check) leaves the JUnit file that was there as
-  it was, and nothing beside it; a whole run replaces it with the report, and leaves nothing else;
+- a run stopped in the middle (HANGING hangs in a check; natively by SIGTERM, which must end the
+  check's child too) leaves the JUnit file that was there as it was, and nothing beside it; a
+  whole run replaces it with the report, and leaves nothing else;
 - a reproducer folder that is full (its files lead to /dev/full), for the session the check's
   child writes and for a trial's, or read-only: the check of SEQUENCE that fails says which file
   and the system's reason, and a read-only folder is refused before any check runs.
@@ -101,11 +102,20 @@ def descendants(pid):
     return found
 
 
+def running_still(pid):
+    """Whether process pid runs (it exists and is not a zombie)."""
+    try:
+        with open(f"/proc/{pid}/stat", encoding="ascii", errors="replace") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+
 def leftovers(before):
     return sorted(set(os.listdir(FOLDER)) - before)
 
 
-def check_whole_report(host, module, hanging):
+def check_whole_report(host, module, hanging, windows):
     report = os.path.join(FOLDER, "report.xml")
     with open(report, "wb") as out:
         out.write(b"the report of the run before\n")
@@ -119,16 +129,25 @@ def check_whole_report(host, module, hanging):
     while line and not line.startswith(b"PASS     load"):
         line = running.stdout.readline()
     time.sleep(0.5)
-    # kova-host and the check's child, which runs in a process group of its own.
-    for pid in [running.pid] + descendants(running.pid):
+    # The check's child runs in a process group of its own, which a signal to kova-host does not
+    # reach: kova-host must end it. Under Wine the whole tree is ended, Wine's own processes
+    # being in it.
+    children = descendants(running.pid)
+    for pid in children if windows else []:
         try:
             os.kill(pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
+    running.send_signal(signal.SIGKILL if windows else signal.SIGTERM)
     running.wait(timeout=60)
     running.stdout.close()
     if not line:
         fail("the stopped run never passed its load check")
+    left = [] if windows else [pid for pid in children if running_still(pid)]
+    for pid in left:
+        os.kill(pid, signal.SIGKILL)
+    if left:
+        fail(f"kova-host ended by SIGTERM left its check's child running: {left}")
     with open(report, "rb") as kept:
         if kept.read() != b"the report of the run before\n":
             fail("a run stopped in the middle changed the JUnit file")
@@ -200,7 +219,7 @@ def main():
     stage([program, module, library])
     host = emulator + ["./" + os.path.basename(program)]
     check_refusals(host, os.path.basename(program), os.path.basename(module), windows)
-    check_whole_report(host, os.path.basename(module), os.path.abspath(hanging))
+    check_whole_report(host, os.path.basename(module), os.path.abspath(hanging), windows)
     check_reproducer_folders(host, os.path.abspath(sequence), windows)
 
 

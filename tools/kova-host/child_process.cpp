@@ -466,11 +466,61 @@ bool hasEnded(pid_t child) {
            info.si_pid == child;
 }
 
+// The process group of the child that runs now, or 0. A signal that ends kova-host (Ctrl-C,
+// kill, a closed terminal) ends that group first: it is a group of its own, so the signal
+// reaches only kova-host, and the check's child would run on without it.
+volatile std::sig_atomic_t runningGroup = 0;
+const int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void endRunningGroup(int signal) {
+    const pid_t group = static_cast<pid_t>(runningGroup);
+    if (group > 0) {
+        kill(-group, SIGKILL);
+    }
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigaction(signal, &plain, nullptr);
+    raise(signal);
+}
+
+// Installed once, for each of endingSignals that still has its default action (one that is
+// ignored, as nohup ignores SIGHUP, stays ignored).
+void endGroupOnSignals() {
+    static bool installed = false;
+    if (installed) {
+        return;
+    }
+    installed = true;
+    for (const int signal : endingSignals) {
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            struct sigaction ending {};
+            ending.sa_handler = endRunningGroup;
+            sigemptyset(&ending.sa_mask);
+            sigaction(signal, &ending, nullptr);
+        }
+    }
+}
+
+// The ending signals held back while a child starts, so that none arrives between its start and
+// runningGroup naming it.
+sigset_t blockEndingSignals() {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (const int signal : endingSignals) {
+        sigaddset(&blocked, signal);
+    }
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &blocked, &before);
+    return before;
+}
+
 } // namespace
 
 child_outcome runChild(const std::string& exe, const std::vector<std::string>& args,
                        bool withResultChannel, double timeoutSeconds) {
     child_outcome outcome;
+    endGroupOnSignals();
     int out[2];
     int result[2];
     if (!makePipe(out)) {
@@ -499,12 +549,16 @@ child_outcome runChild(const std::string& exe, const std::vector<std::string>& a
     posix_spawn_file_actions_adddup2(&actions, result[1], resultDescriptor);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
     posix_spawnattr_setpgroup(&attributes, 0); // a group of its own, named by its process id
+    const sigset_t unblocked = blockEndingSignals();
+    posix_spawnattr_setsigmask(&attributes, &unblocked); // the child starts with kova-host's mask
     pid_t child = 0;
     const double started = now();
     const int failed =
         posix_spawn(&child, words[0].c_str(), &actions, &attributes, argv.data(), environ);
+    runningGroup = failed == 0 ? static_cast<std::sig_atomic_t>(child) : 0;
+    sigprocmask(SIG_SETMASK, &unblocked, nullptr);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
@@ -551,6 +605,7 @@ child_outcome runChild(const std::string& exe, const std::vector<std::string>& a
     }
     // The whole group: the child, if it still runs, and every process it started.
     kill(-child, SIGKILL);
+    runningGroup = 0;
     int status = 0;
     waitpid(child, &status, 0);
     outcome.seconds = now() - started;

@@ -8,7 +8,9 @@
 //   and counted beyond that, so a module that floods it costs the parent no memory.
 // - The child runs in a process group of its own (a job object on Windows); when it ends, or at
 //   the time limit, the whole group is ended, so a module that starts processes of its own
-//   leaves none behind, and their hold on the pipes does not keep the parent waiting.
+//   leaves none behind, and their hold on the pipes does not keep the parent waiting. When
+//   kova-host itself is ended meanwhile (Ctrl-C, SIGTERM, SIGHUP; on Windows in any way, since
+//   the job ends with its last handle), the group is ended with it.
 //
 // child_process.cpp is, with platform.cpp, one of the two files of kova-host that differ between
 // the native build (posix_spawn) and the Windows build (CreateProcess).
