@@ -143,7 +143,12 @@ def check_whole_report(host, module, hanging, windows):
     running.stdout.close()
     if not line:
         fail("the stopped run never passed its load check")
-    left = [] if windows else [pid for pid in children if running_still(pid)]
+    # A process killed a moment ago may still be on its way out.
+    left = [] if windows else children
+    deadline = time.monotonic() + 10
+    while left and time.monotonic() < deadline:
+        time.sleep(0.05)
+        left = [pid for pid in left if running_still(pid)]
     for pid in left:
         os.kill(pid, signal.SIGKILL)
     if left:
