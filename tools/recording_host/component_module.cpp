@@ -25,10 +25,7 @@ std::string kova_beside_executable(const std::string& file) {
 
 #if defined(_WIN32)
 
-namespace {
-
-// The system's words for an error code, on one line, without the full stop.
-std::string systemMessage(DWORD code) {
+std::string kova_system_message(unsigned long code) {
     char text[512];
     const DWORD length =
         FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
@@ -43,8 +40,6 @@ std::string systemMessage(DWORD code) {
     }
     return message.empty() ? std::string("no description") : message;
 }
-
-} // namespace
 
 const char* kova_component_module_name() {
     return "Corvane.dll";
@@ -69,7 +64,7 @@ load_kova_client_script_fn kova_load_component_module(const std::string& path, s
     if (module == nullptr) {
         const DWORD code = GetLastError();
         error = "cannot load '" + path + "' (tried " + file + "): error " + std::to_string(code) +
-                ", " + systemMessage(code);
+                ", " + kova_system_message(code);
         return nullptr;
     }
     FARPROC symbol = GetProcAddress(module, entryPoint);

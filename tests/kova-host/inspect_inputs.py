@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""kova-host inspect on inputs that are not what they seem.
+
+  inspect_inputs.py --format pe|elf -- KOVA-HOST-COMMAND...
+
+Each case is made in the working directory and inspected within a time limit, and its exit code
+and output are checked: what is not a regular file (a folder, a FIFO, a device) is refused,
+named as what it is, and inspect does not wait on it.
+"""
+import os
+import re
+import subprocess
+import sys
+
+LIMIT = 20
+
+
+def run(command):
+    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          timeout=LIMIT, check=False)
+    return done.returncode, done.stdout.replace(b"\r\n", b"\n")
+
+
+def main():
+    args = sys.argv[1:]
+    file_format = None
+    while len(args) > 1 and args[0] == "--format":
+        file_format = args[1]
+        args = args[2:]
+    if args[:1] != ["--"] or len(args) < 2 or file_format not in ("pe", "elf"):
+        sys.exit(__doc__)
+    host = args[1:]
+
+    if not os.path.exists("fifo"):
+        os.mkfifo("fifo")
+    os.makedirs("folder", exist_ok=True)
+    # (name, what writes the file or None, the file to inspect, expected exit code, patterns of
+    # the output)
+    cases = [
+        ("a folder", None, "folder", 2, [rb"^kova-host inspect: folder: a folder, not a module "
+                                         rb"file\n$"]),
+        ("a FIFO", None, "fifo", 2, [rb"^kova-host inspect: fifo: a (FIFO|pipe)[^\n]*, not a "
+                                     rb"module file\n$"]),
+    ]
+    if file_format == "pe":
+        cases.append(("a device", None, "NUL", 2, [rb"^kova-host inspect: NUL: a device, not a "
+                                                   rb"module file\n$"]))
+    else:
+        cases.append(("a device", None, "/dev/null", 2,
+                      [rb"^kova-host inspect: /dev/null: a character device, not a module "
+                       rb"file\n$"]))
+
+    failures = []
+    for what, write, target, code, patterns in cases:
+        if write:
+            write(target)
+        try:
+            got, output = run(host + ["inspect", target])
+        except subprocess.TimeoutExpired:
+            failures.append(f"{what}: inspect {target} did not end within {LIMIT} s")
+            continue
+        print(f"{what}: exit code {got}")
+        problems = [f"exit code {got}, expected {code}"] if got != code else []
+        problems += [f"no match for {pattern!r}" for pattern in patterns
+                     if not re.search(pattern, output)]
+        if problems:
+            failures.append(f"{what}: " + "; ".join(problems) + "\n" +
+                            output.decode("utf-8", "replace"))
+    if failures:
+        sys.exit("inspect_inputs: " + "\n".join(failures))
+
+
+if __name__ == "__main__":
+    main()
