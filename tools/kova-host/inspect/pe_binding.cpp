@@ -4,7 +4,8 @@
 // The model of the loader's search for a DLL that a module imports by base name, for a host
 // that loads the module with LoadLibrary:
 //   1. a DLL the module's isolation manifest names as a file of its assembly: the file beside
-//      the module (side-by-side redirection comes before everything below);
+//      the module (side-by-side redirection comes before everything below); only a manifest
+//      that counts (isolation_manifest.h) does this;
 //   2. a known DLL of the system (the KnownDLLs list), which nothing can replace;
 //   3. a module of that name already loaded in the process: for a host, normally the one in
 //      its own folder, which is also where the search looks next;
@@ -123,7 +124,8 @@ std::string identityOf(const pe_image& image) {
     return line;
 }
 
-void describeModule(const std::string& path, const pe_image& image, module_report& report) {
+void describeModule(const std::string& path, const pe_image& image,
+                    const isolation_manifest& manifest, module_report& report) {
     report.identity.emplace_back("module", path);
     report.identity.emplace_back("type", image.dll ? "DLL (32-bit)" : "program (32-bit)");
     version_resource version;
@@ -140,13 +142,14 @@ void describeModule(const std::string& path, const pe_image& image, module_repor
         }
     }
     report.identity.emplace_back("exports", nameList(image.exports));
-    const std::vector<std::string> files = manifestFiles(image.manifest);
-    const std::string isolation = files.empty() ? std::string() : nameList(files);
-    report.identity.emplace_back("isolated", image.manifest.empty() ? "no isolation manifest"
-                                             : isolation.empty()
-                                                 ? "a manifest naming no file"
-                                                 : isolation + " (from beside the module, through "
-                                                               "its isolation manifest)");
+    report.identity.emplace_back(
+        "isolated", !manifest.present ? "no isolation manifest"
+                    : !manifest.refused.empty()
+                        ? "none: the manifest does not count, for " + manifest.refused
+                    : manifest.files.empty()
+                        ? "a manifest naming no file"
+                        : nameList(manifest.files) + " (from beside the module, through its "
+                                                     "isolation manifest)");
 }
 
 // Finds the file the loader binds for dll, following the model at the top of this file. Returns
@@ -207,9 +210,11 @@ bool inspectModule(const std::string& module, const std::string& hostDir, module
         return false;
     }
     const std::string path = fullPath(module);
-    describeModule(path, image, report);
+    const isolation_manifest manifest =
+        readIsolationManifest(path, image.manifest, image.manifestId);
+    describeModule(path, image, manifest, report);
 
-    const std::vector<std::string> isolated = manifestFiles(image.manifest);
+    const std::vector<std::string>& isolated = manifest.files;
     const std::vector<std::string> known = knownDlls();
     const std::string system = systemFolder();
     if (!hostDir.empty() && GetFileAttributesA(hostDir.c_str()) == INVALID_FILE_ATTRIBUTES) {

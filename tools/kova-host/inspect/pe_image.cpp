@@ -310,10 +310,11 @@ private:
     }
 
     bool resources(pe_image& image, std::string& error) const {
-        const WORD manifestId = image.dll ? 2 : 1; // ISOLATIONAWARE_MANIFEST_RESOURCE_ID, or the
-                                                   // program's CREATEPROCESS_MANIFEST_RESOURCE_ID
+        // ISOLATIONAWARE_MANIFEST_RESOURCE_ID, or a program's CREATEPROCESS_MANIFEST_RESOURCE_ID.
+        image.manifestId = image.dll ? 2 : 1;
         return resource(16 /* RT_VERSION */, 1, image.version, error) &&
-               resource(24 /* RT_MANIFEST */, manifestId, image.manifest, error);
+               resource(24 /* RT_MANIFEST */, static_cast<WORD>(image.manifestId), image.manifest,
+                        error);
     }
 
     const unsigned char* data_;

@@ -25,8 +25,8 @@ struct pe_image {
     std::vector<bool> ordinals; // for each ordinal from ordinalBase: something is exported there
     std::vector<pe_import> imports;
     std::vector<unsigned char> version;  // the VS_VERSIONINFO resource (type RT_VERSION), if any
-    std::vector<unsigned char> manifest; // its manifest resource (type RT_MANIFEST), if any:
-                                         // ID 2 for a DLL, ID 1 for a program
+    std::vector<unsigned char> manifest; // its manifest resource (type RT_MANIFEST), if any
+    unsigned manifestId = 0; // the ID the loader takes it from: 2 for a DLL, 1 for a program
 };
 
 // Reads the image in data[0, size). Returns false, with error, when the bytes are not a
