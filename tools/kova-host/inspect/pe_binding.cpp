@@ -14,14 +14,22 @@
 //   6. beside the module, which only a host that loads its components with their own folder
 //      searched (LOAD_WITH_ALTERED_SEARCH_PATH) reaches.
 // The Windows folder, the current folder and PATH come after these and are not looked at.
+//
+// Each file is read once however many imports name it, one at a time, and its exports are
+// searched sorted, so the work grows with the names and the memory with the largest file.
 #include "inspect/module_inspection.h"
 
 #include "inspect/isolation_manifest.h"
 #include "inspect/module_file.h"
 #include "inspect/pe_image.h"
+#include "inspect/read_budget.h"
 #include "inspect/version_resource.h"
 
 #include <windows.h>
+
+#include <algorithm>
+#include <iterator>
+#include <map>
 
 namespace kova_host {
 
@@ -31,6 +39,14 @@ bool sameName(const std::string& a, const std::string& b) {
     return a.size() == b.size() &&
            CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
                           b.data(), static_cast<int>(b.size())) == CSTR_EQUAL;
+}
+
+// A path in capitals, so that one file named two ways is one key.
+std::string fileKey(std::string path) {
+    if (!path.empty()) {
+        CharUpperBuffA(&path[0], static_cast<DWORD>(path.size()));
+    }
+    return path;
 }
 
 std::string fullPath(const std::string& path) {
@@ -57,10 +73,13 @@ bool isFile(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool readModule(const std::string& path, pe_image& image, std::string& error) {
+bool readModule(const std::string& path, pe_image& image, std::string& error, read_budget& budget) {
     std::vector<unsigned char> bytes;
-    return readModuleFile(path, bytes, error) &&
-           readPeImage(bytes.data(), bytes.size(), image, error);
+    if (!readModuleFile(path, bytes, error)) {
+        return false;
+    }
+    budget.forFile(bytes.size());
+    return readPeImage(bytes.data(), bytes.size(), image, error, budget);
 }
 
 std::string systemFolder() {
@@ -107,11 +126,15 @@ bool listed(const std::vector<std::string>& names, const std::string& name) {
     return false;
 }
 
+bool readVersion(const pe_image& image, version_resource& version) {
+    return !image.version.empty() && readVersionResource(image.version, version) &&
+           version.hasFixed;
+}
+
 // What a module's version resource says, in one line; or that there is none.
 std::string identityOf(const pe_image& image) {
     version_resource version;
-    if (image.version.empty() || !readVersionResource(image.version, version) ||
-        !version.hasFixed) {
+    if (!readVersion(image, version)) {
         return "no version resource";
     }
     std::string line = "version " + versionText(version.fileVersion);
@@ -129,8 +152,7 @@ void describeModule(const std::string& path, const pe_image& image,
     report.identity.emplace_back("module", path);
     report.identity.emplace_back("type", image.dll ? "DLL (32-bit)" : "program (32-bit)");
     version_resource version;
-    if (image.version.empty() || !readVersionResource(image.version, version) ||
-        !version.hasFixed) {
+    if (!readVersion(image, version)) {
         report.identity.emplace_back("version", "none: the module carries no version resource");
     } else {
         report.identity.emplace_back("version", "file " + versionText(version.fileVersion) +
@@ -152,52 +174,96 @@ void describeModule(const std::string& path, const pe_image& image,
                                                      "isolation manifest)");
 }
 
-// Finds the file the loader binds for dll, following the model at the top of this file. Returns
-// false when that is no file that can be read (an API set).
-bool locate(const std::string& dll, const std::string& moduleFolder,
-            const std::vector<std::string>& isolated, const std::vector<std::string>& known,
-            const std::string& hostDir, const std::string& system, bound_library& library) {
+// The step of the search (at the top of this file) that binds a DLL.
+enum class found_by { api_set, isolation, isolation_missing, known, host, system, beside, none };
+
+// Finds the file the loader binds for dll, following the model at the top of this file.
+found_by locate(const std::string& dll, const std::string& moduleFolder,
+                const std::vector<std::string>& isolated, const std::vector<std::string>& known,
+                const std::string& hostDir, const std::string& system, bound_library& library) {
     if (dll.compare(0, 7, "api-ms-") == 0 || dll.compare(0, 7, "ext-ms-") == 0) {
         library.file = dll;
         library.how = "an API set of the system";
-        return false;
+        return found_by::api_set;
     }
     const std::string beside = inFolder(moduleFolder, dll);
     if (listed(isolated, dll)) {
         if (isFile(beside)) {
             library.file = beside;
             library.how = "beside the module, through its isolation manifest";
-        } else {
-            library.how = "the module's isolation manifest names it, but it is not beside the "
-                          "module";
+            return found_by::isolation;
         }
-        return true;
+        library.how = "the module's isolation manifest names it, but it is not beside the module";
+        return found_by::isolation_missing;
     }
     if (listed(known, dll) && isFile(inFolder(system, dll))) {
         library.file = inFolder(system, dll);
         library.how = "a known DLL of the system, which no folder can replace";
-        return true;
+        return found_by::known;
     }
     if (!hostDir.empty() && isFile(inFolder(hostDir, dll))) {
         library.file = fullPath(inFolder(hostDir, dll));
         library.how = "the host's folder: the host's own library of that name, which a running "
                       "host has likely loaded already";
-        return true;
+        return found_by::host;
     }
     if (!system.empty() && isFile(inFolder(system, dll))) {
         library.file = inFolder(system, dll);
         library.how = "the system folder";
-        return true;
+        return found_by::system;
     }
     if (isFile(beside)) {
         library.file = beside;
         library.how = std::string("beside the module, without isolation: only for a host that ") +
                       "searches its components' folders and has loaded no other " + dll +
                       (hostDir.empty() ? "; give --host-dir to check the host's folder" : "");
-        return true;
+        return found_by::beside;
     }
     library.how = "no file of that name beside the module, in the host's folder or in the "
                   "system folder";
+    return found_by::none;
+}
+
+// A file that one or more imports bind: the imports it serves.
+struct file_use {
+    std::string path;
+    std::vector<std::size_t> boundBy;
+};
+
+// Reads one file of the list and fills in what it tells the libraries that use it. Returns
+// false, with error, when it names more than inspect reads.
+bool readUse(const file_use& use, std::vector<pe_import>& imports, std::uint64_t left,
+             module_report& report, std::string& error) {
+    pe_image image;
+    std::string reason;
+    read_budget budget(left);
+    const bool readable = readModule(use.path, image, reason, budget);
+    if (budget.met()) {
+        error = use.path + ": " + reason;
+        return false;
+    }
+    const std::string identity =
+        readable ? identityOf(image) : "cannot be read as a module: " + reason;
+    const name_scheme scheme = readable ? mainScheme(image.exports) : name_scheme::other;
+    for (const std::size_t index : use.boundBy) {
+        bound_library& library = report.libraries[index];
+        library.identity.push_back(identity);
+        if (!readable) {
+            report.failed = true;
+            continue;
+        }
+        library.checked = true;
+        library.exportScheme = scheme;
+        // The names found stay in front, those missing go to the report.
+        std::vector<std::string>& names = imports[index].names;
+        const auto missing =
+            std::stable_partition(names.begin(), names.end(), [&image](const std::string& name) {
+                return peExports(image, name);
+            });
+        library.unresolved.assign(std::make_move_iterator(missing),
+                                  std::make_move_iterator(names.end()));
+        names.erase(missing, names.end());
+    }
     return true;
 }
 
@@ -206,7 +272,8 @@ bool locate(const std::string& dll, const std::string& moduleFolder,
 bool inspectModule(const std::string& module, const std::string& hostDir, module_report& report,
                    std::string& error) {
     pe_image image;
-    if (!readModule(module, image, error)) {
+    read_budget moduleBudget;
+    if (!readModule(module, image, error, moduleBudget)) {
         return false;
     }
     const std::string path = fullPath(module);
@@ -214,39 +281,37 @@ bool inspectModule(const std::string& module, const std::string& hostDir, module
         readIsolationManifest(path, image.manifest, image.manifestId);
     describeModule(path, image, manifest, report);
 
-    const std::vector<std::string>& isolated = manifest.files;
     const std::vector<std::string> known = knownDlls();
     const std::string system = systemFolder();
     if (!hostDir.empty() && GetFileAttributesA(hostDir.c_str()) == INVALID_FILE_ATTRIBUTES) {
         report.notes.push_back("the host's folder " + hostDir + " does not exist");
     }
-    for (const pe_import& imported : image.imports) {
-        bound_library library;
+    std::vector<file_use> uses;
+    std::map<std::string, std::size_t> useOf; // by fileKey
+    const auto useFor = [&uses, &useOf](const std::string& file) -> file_use& {
+        const auto found = useOf.emplace(fileKey(file), uses.size());
+        if (found.second) {
+            uses.push_back(file_use{file, {}});
+        }
+        return uses[found.first->second];
+    };
+    for (std::size_t i = 0; i < image.imports.size(); ++i) {
+        const pe_import& imported = image.imports[i];
+        report.libraries.emplace_back();
+        bound_library& library = report.libraries.back();
         library.name = imported.dll;
         library.imported = imported.names.size();
-        const bool readable =
-            locate(imported.dll, folderOf(path), isolated, known, hostDir, system, library);
-        if (!readable || library.file.empty()) {
-            report.libraries.push_back(library);
-            continue;
+        const found_by step =
+            locate(imported.dll, folderOf(path), manifest.files, known, hostDir, system, library);
+        if (step != found_by::api_set && !library.file.empty()) {
+            useFor(library.file).boundBy.push_back(i);
         }
-        pe_image bound;
-        std::string reason;
-        if (!readModule(library.file, bound, reason)) {
-            library.identity.push_back("cannot be read as a module: " + reason);
-            report.failed = true;
-            report.libraries.push_back(library);
-            continue;
+    }
+    const std::uint64_t left = inspectCeiling - moduleBudget.used();
+    for (const file_use& use : uses) {
+        if (!readUse(use, image.imports, left, report, error)) {
+            return false;
         }
-        library.identity.push_back(identityOf(bound));
-        library.checked = true;
-        for (const std::string& name : imported.names) {
-            if (!peExports(bound, name)) {
-                library.unresolved.push_back(name);
-            }
-        }
-        library.exportNames = bound.exports;
-        report.libraries.push_back(library);
     }
     return true;
 }

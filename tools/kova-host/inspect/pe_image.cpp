@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace kova_host {
 
@@ -24,7 +25,8 @@ constexpr std::size_t maxNameLength = 4096;
 
 class pe_reader {
 public:
-    pe_reader(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
+    pe_reader(const unsigned char* data, std::size_t size, read_budget& budget)
+        : data_(data), size_(size), budget_(budget) {}
 
     bool read(pe_image& image, std::string& error) {
         return headers(image, error) && imports(image, error) && exports(image, error) &&
@@ -86,6 +88,16 @@ private:
         }
         out.assign(reinterpret_cast<const char*>(data_ + offset),
                    static_cast<const unsigned char*>(end) - (data_ + offset));
+        return true;
+    }
+
+    // Keeps text at the end of list, within the budget.
+    bool keep(std::vector<std::string>& list, std::string&& text, std::string& error) {
+        if (!budget_.take(text.size())) {
+            error = budget_.exceeded();
+            return false;
+        }
+        list.push_back(std::move(text));
         return true;
     }
 
@@ -176,8 +188,12 @@ private:
         }
         for (std::size_t i = 0;; ++i) {
             IMAGE_IMPORT_DESCRIPTOR descriptor;
-            if (i == maxImportedDlls ||
-                !copyAtRva(entry.VirtualAddress + std::uint64_t{i} * sizeof descriptor,
+            if (i == maxImportedDlls) {
+                error = "an import directory of more than " + std::to_string(maxImportedDlls) +
+                        " DLLs, more than inspect reads";
+                return false;
+            }
+            if (!copyAtRva(entry.VirtualAddress + std::uint64_t{i} * sizeof descriptor,
                            descriptor)) {
                 error = "a broken import directory";
                 return false;
@@ -190,30 +206,38 @@ private:
                 error = "a broken import directory: a DLL name outside the file";
                 return false;
             }
+            if (!budget_.take(imported.dll.size())) {
+                error = budget_.exceeded();
+                return false;
+            }
             const DWORD thunks = descriptor.OriginalFirstThunk != 0 ? descriptor.OriginalFirstThunk
                                                                     : descriptor.FirstThunk;
             for (std::size_t j = 0;; ++j) {
                 DWORD thunk = 0;
-                if (j == maxNamesPerDll ||
-                    !copyAtRva(thunks + std::uint64_t{j} * sizeof thunk, thunk)) {
+                if (j == maxNamesPerDll) {
+                    error = "an import table of more than " + std::to_string(maxNamesPerDll) +
+                            " names for " + imported.dll + ", more than inspect reads";
+                    return false;
+                }
+                if (!copyAtRva(thunks + std::uint64_t{j} * sizeof thunk, thunk)) {
                     error = "a broken import table for " + imported.dll;
                     return false;
                 }
                 if (thunk == 0) {
                     break;
                 }
-                if (IMAGE_SNAP_BY_ORDINAL32(thunk)) {
-                    imported.names.push_back("#" + std::to_string(IMAGE_ORDINAL32(thunk)));
-                    continue;
-                }
                 std::string name;
-                if (!textAt(std::uint64_t{thunk} + 2, name)) { // after the hint
+                if (IMAGE_SNAP_BY_ORDINAL32(thunk)) {
+                    name = "#" + std::to_string(IMAGE_ORDINAL32(thunk));
+                } else if (!textAt(std::uint64_t{thunk} + 2, name)) { // after the hint
                     error = "a broken import table for " + imported.dll;
                     return false;
                 }
-                imported.names.push_back(name);
+                if (!keep(imported.names, std::move(name), error)) {
+                    return false;
+                }
             }
-            image.imports.push_back(imported);
+            image.imports.push_back(std::move(imported));
         }
     }
 
@@ -223,9 +247,13 @@ private:
             return true;
         }
         IMAGE_EXPORT_DIRECTORY exported;
-        if (!copyAtRva(entry.VirtualAddress, exported) || exported.NumberOfNames > maxExports ||
-            exported.NumberOfFunctions > maxExports) {
+        if (!copyAtRva(entry.VirtualAddress, exported)) {
             error = "a broken export directory";
+            return false;
+        }
+        if (exported.NumberOfNames > maxExports || exported.NumberOfFunctions > maxExports) {
+            error = "an export directory of more than " + std::to_string(maxExports) +
+                    " names or functions, more than inspect reads";
             return false;
         }
         if (exported.Name != 0 && !textAt(exported.Name, image.exportName)) {
@@ -240,8 +268,11 @@ private:
                 error = "a broken export name table";
                 return false;
             }
-            image.exports.push_back(name);
+            if (!keep(image.exports, std::move(name), error)) {
+                return false;
+            }
         }
+        std::sort(image.exports.begin(), image.exports.end());
         image.ordinalBase = exported.Base;
         for (DWORD i = 0; i < exported.NumberOfFunctions; ++i) {
             DWORD functionRva = 0;
@@ -319,6 +350,7 @@ private:
 
     const unsigned char* data_;
     std::size_t size_;
+    read_budget& budget_;
     std::uint32_t headersSize_ = 0;
     std::vector<IMAGE_DATA_DIRECTORY> directories_;
     std::vector<IMAGE_SECTION_HEADER> sections_;
@@ -326,9 +358,16 @@ private:
 
 } // namespace
 
-bool readPeImage(const unsigned char* data, std::size_t size, pe_image& image, std::string& error) {
+bool readPeImage(const unsigned char* data, std::size_t size, pe_image& image, std::string& error,
+                 read_budget& budget) {
     image = pe_image();
-    return pe_reader(data, size).read(image, error);
+    return pe_reader(data, size, budget).read(image, error);
+}
+
+bool readPeImage(const unsigned char* data, std::size_t size, pe_image& image, std::string& error) {
+    read_budget budget;
+    budget.forFile(size);
+    return readPeImage(data, size, image, error, budget);
 }
 
 bool peExports(const pe_image& image, const std::string& name) {
@@ -338,7 +377,7 @@ bool peExports(const pe_image& image, const std::string& name) {
                ordinal - image.ordinalBase < image.ordinals.size() &&
                image.ordinals[ordinal - image.ordinalBase];
     }
-    return std::find(image.exports.begin(), image.exports.end(), name) != image.exports.end();
+    return std::binary_search(image.exports.begin(), image.exports.end(), name);
 }
 
 } // namespace kova_host
