@@ -4,15 +4,36 @@
   inspect_inputs.py --format pe|elf -- KOVA-HOST-COMMAND...
 
 Each case is made in the working directory and inspected within a time limit, and its exit code
-and output are checked: what is not a regular file (a folder, a FIFO, a device) is refused,
-named as what it is, and inspect does not wait on it.
+and output are checked:
+  - what is not a regular file (a folder, a FIFO, a device) is refused, named as what it is,
+    and inspect does not wait on it;
+  - (PE) an import table whose terminator lies past its section's data in the file, but inside
+    its virtual size, which the loader fills with zeros: the DLL loads, and inspect reads it.
 """
 import os
 import re
+import struct
 import subprocess
 import sys
 
+import pe_writer
+
 LIMIT = 20
+
+
+def tail_import_table(path):
+    """KERNEL32.dll's GetTickCount, the lookup table last in its section's 512 bytes of data,
+    its terminating zero the first byte past them."""
+    image = pe_writer.PeImage()
+    section = image.section(".idata", 512, virtual_size=0x1000)
+    rva = section.rva
+    section.put(40, pe_writer.text("KERNEL32.dll"))
+    section.put(56, b"\0\0" + pe_writer.text("GetTickCount"))
+    section.put(80, struct.pack("<II", rva + 56, 0))  # the address table
+    section.put(508, struct.pack("<I", rva + 56))  # the lookup table, cut by the end of the data
+    section.put(0, struct.pack("<IIIII", rva + 508, 0, 0, rva + 40, rva + 80))
+    image.directory(pe_writer.IMPORT, rva, 40)
+    image.write(path)
 
 
 def run(command):
@@ -43,8 +64,14 @@ def main():
                                      rb"module file\n$"]),
     ]
     if file_format == "pe":
-        cases.append(("a device", None, "NUL", 2, [rb"^kova-host inspect: NUL: a device, not a "
-                                                   rb"module file\n$"]))
+        cases += [
+            ("a device", None, "NUL", 2, [rb"^kova-host inspect: NUL: a device, not a module "
+                                          rb"file\n$"]),
+            ("an import table ending in the zeros of its section", tail_import_table,
+             "tail.dll", 0,
+             [rb"\n  KERNEL32.dll\n    binds  [^\n]*\n    file   [^\n]*\n"
+              rb"    names  1 imported, all found\nevery import resolves\n$"]),
+        ]
     else:
         cases.append(("a device", None, "/dev/null", 2,
                       [rb"^kova-host inspect: /dev/null: a character device, not a module "
@@ -66,6 +93,13 @@ def main():
         if problems:
             failures.append(f"{what}: " + "; ".join(problems) + "\n" +
                             output.decode("utf-8", "replace"))
+    if file_format == "pe":
+        # The loader takes the DLL whose import table ends in zeros: it loads (and has no entry).
+        got, output = run(host + ["--module", "tail.dll"])
+        print(f"loading tail.dll: exit code {got}")
+        if not re.search(rb"tail.dll\) loads, but it has no load_kova_client_script export\n$",
+                         output):
+            failures.append("tail.dll does not load: " + output.decode("utf-8", "replace"))
     if failures:
         sys.exit("inspect_inputs: " + "\n".join(failures))
 

@@ -39,55 +39,74 @@ private:
         return copyFrom(data_, size_, offset, out);
     }
 
-    // The file offset of the byte at rva, and how many bytes from there on lie in the file's
-    // data of the headers or of the same section.
-    bool spanAt(std::uint32_t rva, std::uint64_t& offset, std::uint64_t& available) const {
+    // What lies at an address: inFile bytes of the file from offset, then zeros more bytes of
+    // zeros, in the headers or in one section.
+    struct span {
+        std::uint64_t offset = 0;
+        std::uint64_t inFile = 0;
+        std::uint64_t zeros = 0;
+    };
+
+    bool spanAt(std::uint64_t rva, span& out) const {
         const std::uint64_t headers = std::min<std::uint64_t>(headersSize_, size_);
         if (rva < headers) {
-            offset = rva;
-            available = headers - rva;
+            out = span{rva, headers - rva, 0};
             return true;
         }
         for (const IMAGE_SECTION_HEADER& section : sections_) {
-            // Each section's data was checked to lie inside the file.
+            // Each section's data was checked to lie inside the file. The loader maps its
+            // virtual size, and fills what the file's data does not cover with zeros.
             const std::uint64_t start = section.VirtualAddress;
             const std::uint64_t inFile = section.SizeOfRawData;
-            if (rva >= start && rva - start < inFile) {
-                offset = section.PointerToRawData + (rva - start);
-                available = inFile - (rva - start);
+            const std::uint64_t mapped = std::max<std::uint64_t>(inFile, section.Misc.VirtualSize);
+            if (rva >= start && rva - start < mapped) {
+                const std::uint64_t at = rva - start;
+                out = at < inFile
+                          ? span{section.PointerToRawData + at, inFile - at, mapped - inFile}
+                          : span{0, 0, mapped - at};
                 return true;
             }
         }
         return false;
     }
 
-    // The file offset of length bytes at rva, when all of them lie in one span.
-    bool offsetOf(std::uint32_t rva, std::uint64_t length, std::uint64_t& offset) const {
-        std::uint64_t available = 0;
-        return spanAt(rva, offset, available) && available >= length;
+    // Copies length bytes at rva into out, when all of them lie in one span.
+    bool copyAtRva(std::uint64_t rva, void* out, std::uint64_t length) const {
+        span at;
+        if (!spanAt(rva, at) || at.inFile + at.zeros < length) {
+            return false;
+        }
+        const std::size_t fromFile = static_cast<std::size_t>(std::min(at.inFile, length));
+        std::memcpy(out, data_ + at.offset, fromFile);
+        std::memset(static_cast<unsigned char*>(out) + fromFile, 0,
+                    static_cast<std::size_t>(length) - fromFile);
+        return true;
     }
 
     template <typename T> bool copyAtRva(std::uint64_t rva, T& out) const {
-        std::uint64_t offset = 0;
-        return rva <= 0xFFFFFFFFu && offsetOf(static_cast<std::uint32_t>(rva), sizeof(T), offset) &&
-               copyAt(offset, out);
+        return copyAtRva(rva, &out, sizeof(T));
     }
 
-    // The NUL-terminated text at rva, which must end in the same span.
+    // The NUL-terminated text at rva, which must end in the same span (a zero past the file's
+    // data ends it too).
     bool textAt(std::uint64_t rva, std::string& out) const {
-        std::uint64_t offset = 0;
-        std::uint64_t available = 0;
-        if (rva > 0xFFFFFFFFu || !spanAt(static_cast<std::uint32_t>(rva), offset, available)) {
+        span at;
+        if (!spanAt(rva, at)) {
             return false;
         }
         const std::size_t limit =
-            static_cast<std::size_t>(std::min<std::uint64_t>(available, maxNameLength));
-        const void* end = std::memchr(data_ + offset, 0, limit);
-        if (end == nullptr) {
+            static_cast<std::size_t>(std::min<std::uint64_t>(at.inFile, maxNameLength));
+        const void* end = std::memchr(data_ + at.offset, 0, limit);
+        std::size_t length = 0;
+        if (end != nullptr) {
+            length = static_cast<std::size_t>(static_cast<const unsigned char*>(end) -
+                                              (data_ + at.offset));
+        } else if (at.inFile < maxNameLength && at.zeros > 0) {
+            length = static_cast<std::size_t>(at.inFile);
+        } else {
             return false;
         }
-        out.assign(reinterpret_cast<const char*>(data_ + offset),
-                   static_cast<const unsigned char*>(end) - (data_ + offset));
+        out.assign(reinterpret_cast<const char*>(data_ + at.offset), length);
         return true;
     }
 
@@ -330,13 +349,16 @@ private:
             }
         }
         IMAGE_RESOURCE_DATA_ENTRY data;
-        std::uint64_t offset = 0;
-        if (!copyAtRva(std::uint64_t{root} + level, data) || data.Size > maxResourceSize ||
-            !offsetOf(data.OffsetToData, data.Size, offset)) {
+        if (!copyAtRva(std::uint64_t{root} + level, data) || data.Size > maxResourceSize) {
             error = "a broken resource entry";
             return false;
         }
-        out.assign(data_ + offset, data_ + offset + data.Size);
+        out.resize(data.Size);
+        if (!copyAtRva(data.OffsetToData, out.data(), data.Size)) {
+            out.clear();
+            error = "a broken resource entry";
+            return false;
+        }
         return true;
     }
 

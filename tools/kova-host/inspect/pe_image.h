@@ -2,8 +2,9 @@
 // winnt.h: what it imports and exports, and its version and manifest resources.
 //
 // The file is untrusted data: every offset, count and size in it is checked against the bytes
-// before it is used, every text kept is taken from a read_budget, and nothing in it is run.
-// Windows builds only.
+// before it is used, every text kept is taken from a read_budget, and nothing in it is run. An
+// address (RVA) is read as the loader maps it: a section's bytes beyond its data in the file, up
+// to its virtual size, are zeros. Windows builds only.
 #pragma once
 
 #include "inspect/read_budget.h"
