@@ -1,5 +1,6 @@
 // kova-host inspect natively: which library a dlopen with RTLD_NOW binds for each one a module
-// needs, and which of the module's symbols no loaded library defines.
+// needs, which of the module's symbols no loaded library defines, and what the host's folder
+// holds of the names it needs.
 //
 // What the dynamic loader binds depends on its whole search (the module's RUNPATH with $ORIGIN,
 // LD_LIBRARY_PATH, the cache, the system folders) and on what the process has loaded already,
@@ -21,9 +22,12 @@
 #include "inspect/read_budget.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <sys/stat.h>
 
 namespace kova_host {
 
@@ -178,7 +182,39 @@ private:
     std::map<std::string, file_facts> facts_;
 };
 
+// Whether the host's library hostFile of a needed name is the one bound (the file bound, empty
+// for none), and when it is not, what is bound instead and why.
+std::string hostBinding(const std::string& name, const std::string& bound,
+                        const std::string& hostFile, const file_facts& facts,
+                        const std::string* loadFailure) {
+    if (loadFailure != nullptr) {
+        return "not bound: it does not load: " + *loadFailure;
+    }
+    if (!bound.empty() && absolute(bound) == absolute(hostFile)) {
+        return "bound: loaded before the module, it answers to " + name;
+    }
+    const std::string instead =
+        bound.empty() ? std::string("nothing is bound") : bound + " is bound instead";
+    return facts.readable && facts.soname != name
+               ? "not bound: its soname is " + (facts.soname.empty() ? "empty" : facts.soname) +
+                     ", not " + name + ", so the loader looks further: " + instead
+               : "not bound: " + instead;
+}
+
 } // namespace
+
+bool isHostFolder(const std::string& dir, std::string& error) {
+    struct stat info {};
+    if (stat(dir.c_str(), &info) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        error = "not a folder";
+        return false;
+    }
+    return true;
+}
 
 bool inspectModule(const std::string& module, const std::string& hostDir, module_report& report,
                    std::string& error) {
@@ -201,16 +237,15 @@ bool inspectModule(const std::string& module, const std::string& hostDir, module
                 std::to_string(maxNeededBytes / 1024) + " KiB, more than inspect passes on";
         return false;
     }
-    std::string hostFolder;
-    if (!hostDir.empty()) {
-        hostFolder = absolute(hostDir);
-        std::error_code failed;
-        if (!fs::is_directory(hostFolder, failed)) {
-            report.notes.push_back("the host's folder " + hostDir + " does not exist");
-        }
+    // The host's libraries of the names the module needs, by needed name.
+    std::map<std::string, std::string> hostFiles;
+    const std::string hostFolder = hostDir.empty() ? std::string() : absolute(hostDir);
+    if (!hostFolder.empty()) {
         for (const std::string& name : image.needed) {
             const fs::path library = fs::path(hostFolder) / name;
-            if (fs::is_regular_file(library, failed)) {
+            std::error_code failed;
+            if (name.find('/') == std::string::npos && fs::is_regular_file(library, failed) &&
+                hostFiles.emplace(name, library.string()).second) {
                 args.insert(args.end(), {"--preload", library.string()});
             }
         }
@@ -228,6 +263,8 @@ bool inspectModule(const std::string& module, const std::string& hostDir, module
         report.notes.push_back("opening the module in a child process " + describeEnding(outcome));
         report.failed = true;
     }
+    std::map<std::string, std::string> preloadFailed(child.preloadFailed.begin(),
+                                                     child.preloadFailed.end());
     for (const auto& failure : child.preloadFailed) {
         report.notes.push_back("the host's library could not be loaded: " + failure.first + ": " +
                                failure.second);
@@ -259,6 +296,20 @@ bool inspectModule(const std::string& module, const std::string& hostDir, module
         const auto bound = boundTo.find(name);
         if (bound != boundTo.end()) {
             library.file = bound->second;
+        }
+        const auto host = hostFiles.find(name);
+        if (host != hostFiles.end()) {
+            library.host.file = host->second;
+            library.host.whose =
+                "whose it is cannot be told: an ELF library carries no version resource";
+            const auto failed = preloadFailed.find(host->second);
+            const file_facts* facts = files.read(host->second, nullptr, error);
+            if (facts == nullptr) {
+                return false;
+            }
+            library.host.binding =
+                hostBinding(name, library.file, host->second, *facts,
+                            failed == preloadFailed.end() ? nullptr : &failed->second);
         }
         if (library.file.empty()) {
             library.how = child.lazyFailed.empty() ? "the dynamic loader binds nothing to it"

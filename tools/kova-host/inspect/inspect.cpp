@@ -73,6 +73,10 @@ bool printLibrary(const bound_library& library) {
             }
         }
     }
+    if (!library.host.file.empty()) {
+        std::printf("    host   %s (%s)\n", library.host.file.c_str(), library.host.whose.c_str());
+        std::printf("           %s\n", library.host.binding.c_str());
+    }
     return bound;
 }
 
@@ -93,6 +97,7 @@ std::string nameList(const std::vector<std::string>& names) {
 int runInspect(const std::vector<std::string>& args) {
     std::string module;
     std::string hostDir;
+    bool hostDirGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--host-dir") {
@@ -100,6 +105,7 @@ int runInspect(const std::vector<std::string>& args) {
                 return usage("--host-dir needs a folder");
             }
             hostDir = args[++i];
+            hostDirGiven = true;
         } else if (!arg.empty() && arg[0] == '-') {
             return usage("unknown option '" + arg + "' for inspect");
         } else if (module.empty()) {
@@ -112,6 +118,12 @@ int runInspect(const std::vector<std::string>& args) {
         return usage("inspect needs a module file");
     }
     std::string error;
+    // A host's folder that is not one would leave out the libraries the host brings.
+    if (hostDirGiven && !isHostFolder(hostDir, error)) {
+        std::printf("kova-host inspect: --host-dir %s: %s\n", hostDir.c_str(), error.c_str());
+        return 2;
+    }
+
     module_report report;
     if (!inspectModule(module, hostDir, report, error)) {
         std::printf("kova-host inspect: %s: %s\n", module.c_str(), error.c_str());

@@ -13,6 +13,13 @@
 
 namespace kova_host {
 
+// The library in the host's folder that has the name of one the module imports.
+struct host_library {
+    std::string file;    // its path; empty when the host's folder has none of that name
+    std::string whose;   // whether it is ours, and how that is told: "not ours: ..."
+    std::string binding; // "bound: ..." or "not bound: " what binds instead, and why
+};
+
 // One library the module imports, and the file the loader binds for it.
 struct bound_library {
     std::string name;                    // as the module names it: kova_string.dll
@@ -23,6 +30,7 @@ struct bound_library {
     bool checked = false;                // its exports were read and compared
     std::vector<std::string> unresolved; // imported names the file does not export
     name_scheme exportScheme = name_scheme::other; // the C++ scheme most of its exports use
+    host_library host;
 };
 
 struct module_report {
@@ -44,6 +52,10 @@ struct module_report {
 // exit code 2. hostDir is the host's folder, or empty when it is not known.
 bool inspectModule(const std::string& module, const std::string& hostDir, module_report& report,
                    std::string& error);
+
+// True when dir is a folder; false, with the system's reason, when it does not exist, cannot be
+// reached or is something else.
+bool isHostFolder(const std::string& dir, std::string& error);
 
 // names joined by ", ", the first eight of them and "and N more"; "none" for none.
 std::string nameList(const std::vector<std::string>& names);

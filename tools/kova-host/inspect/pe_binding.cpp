@@ -1,5 +1,6 @@
-// kova-host inspect on Windows: which file the loader binds for each DLL a module imports, and
-// whether each imported name is among that file's exports.
+// kova-host inspect on Windows: which file the loader binds for each DLL a module imports,
+// whether each imported name is among that file's exports, and what the host's folder holds of
+// those names.
 //
 // The model of the loader's search for a DLL that a module imports by base name, for a host
 // that loads the module with LoadLibrary:
@@ -19,6 +20,7 @@
 // searched sorted, so the work grows with the names and the memory with the largest file.
 #include "inspect/module_inspection.h"
 
+#include "component_module.h"
 #include "inspect/isolation_manifest.h"
 #include "inspect/module_file.h"
 #include "inspect/pe_image.h"
@@ -34,6 +36,10 @@
 namespace kova_host {
 
 namespace {
+
+// What our string library's version resource says (strings/CMakeLists.txt).
+const char* const ourLibraryName = "kova_string";
+const char* const ourLibraryDescription = "String library of the Corvane script components";
 
 bool sameName(const std::string& a, const std::string& b) {
     return a.size() == b.size() &&
@@ -147,6 +153,36 @@ std::string identityOf(const pe_image& image) {
     return line;
 }
 
+// Whether library is our string library of the module's version, by its version resource.
+std::string whoseIs(const pe_image& library, const version_resource* moduleVersion) {
+    version_resource version;
+    if (!readVersion(library, version)) {
+        return "not ours: it has no version resource";
+    }
+    const std::string internalName = versionValue(version, "InternalName");
+    const std::string description = versionValue(version, "FileDescription");
+    if (internalName != ourLibraryName) {
+        return "not ours: its InternalName is " +
+               (internalName.empty() ? std::string("empty") : internalName) + ", not " +
+               ourLibraryName;
+    }
+    if (description != ourLibraryDescription) {
+        return "not ours: its FileDescription is " +
+               (description.empty() ? std::string("empty") : description);
+    }
+    const std::string found = versionText(version.fileVersion);
+    if (moduleVersion == nullptr) {
+        return "not known to be ours: our string library's name and description, version " + found +
+               ", but the module has no version resource to compare it with";
+    }
+    if (std::equal(std::begin(version.fileVersion), std::end(version.fileVersion),
+                   std::begin(moduleVersion->fileVersion))) {
+        return "ours: our string library, version " + found + ", the module's";
+    }
+    return "not ours: our string library's name and description, but version " + found +
+           ", where the module is " + versionText(moduleVersion->fileVersion);
+}
+
 void describeModule(const std::string& path, const pe_image& image,
                     const isolation_manifest& manifest, module_report& report) {
     report.identity.emplace_back("module", path);
@@ -224,16 +260,38 @@ found_by locate(const std::string& dll, const std::string& moduleFolder,
     return found_by::none;
 }
 
-// A file that one or more imports bind: the imports it serves.
+// Whether the host's library of a DLL's name is the one bound, by the step that binds the DLL,
+// and when it is not, what binds instead and why.
+std::string hostBinding(found_by step) {
+    switch (step) {
+    case found_by::isolation:
+        return "not bound: the isolation manifest binds the one beside the module";
+    case found_by::isolation_missing:
+        return "not bound: the isolation manifest names the one beside the module, which is not "
+               "there, so the load fails";
+    case found_by::known:
+        return "not bound: the system's own, a known DLL, binds instead, whatever the folders "
+               "hold";
+    case found_by::api_set:
+        return "not bound: an API set of the system binds instead";
+    default:
+        return "bound: it is the file the loader binds";
+    }
+}
+
+// A file that one or more imports bind, or that the host's folder holds under an imported name:
+// the imports it serves each way.
 struct file_use {
     std::string path;
     std::vector<std::size_t> boundBy;
+    std::vector<std::size_t> hostOf;
 };
 
 // Reads one file of the list and fills in what it tells the libraries that use it. Returns
 // false, with error, when it names more than inspect reads.
-bool readUse(const file_use& use, std::vector<pe_import>& imports, std::uint64_t left,
-             module_report& report, std::string& error) {
+bool readUse(const file_use& use, std::vector<pe_import>& imports,
+             const version_resource* moduleVersion, std::uint64_t left, module_report& report,
+             std::string& error) {
     pe_image image;
     std::string reason;
     read_budget budget(left);
@@ -241,6 +299,11 @@ bool readUse(const file_use& use, std::vector<pe_import>& imports, std::uint64_t
     if (budget.met()) {
         error = use.path + ": " + reason;
         return false;
+    }
+    for (const std::size_t index : use.hostOf) {
+        report.libraries[index].host.whose =
+            readable ? whoseIs(image, moduleVersion)
+                     : "not ours: it cannot be read as a module: " + reason;
     }
     const std::string identity =
         readable ? identityOf(image) : "cannot be read as a module: " + reason;
@@ -269,6 +332,20 @@ bool readUse(const file_use& use, std::vector<pe_import>& imports, std::uint64_t
 
 } // namespace
 
+bool isHostFolder(const std::string& dir, std::string& error) {
+    const DWORD attributes = GetFileAttributesA(dir.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = GetLastError();
+        error = "error " + std::to_string(code) + ", " + kova_system_message(code);
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        error = "not a folder";
+        return false;
+    }
+    return true;
+}
+
 bool inspectModule(const std::string& module, const std::string& hostDir, module_report& report,
                    std::string& error) {
     pe_image image;
@@ -280,18 +357,17 @@ bool inspectModule(const std::string& module, const std::string& hostDir, module
     const isolation_manifest manifest =
         readIsolationManifest(path, image.manifest, image.manifestId);
     describeModule(path, image, manifest, report);
+    version_resource moduleVersion;
+    const bool versioned = readVersion(image, moduleVersion);
 
     const std::vector<std::string> known = knownDlls();
     const std::string system = systemFolder();
-    if (!hostDir.empty() && GetFileAttributesA(hostDir.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        report.notes.push_back("the host's folder " + hostDir + " does not exist");
-    }
     std::vector<file_use> uses;
     std::map<std::string, std::size_t> useOf; // by fileKey
     const auto useFor = [&uses, &useOf](const std::string& file) -> file_use& {
         const auto found = useOf.emplace(fileKey(file), uses.size());
         if (found.second) {
-            uses.push_back(file_use{file, {}});
+            uses.push_back(file_use{file, {}, {}});
         }
         return uses[found.first->second];
     };
@@ -306,10 +382,18 @@ bool inspectModule(const std::string& module, const std::string& hostDir, module
         if (step != found_by::api_set && !library.file.empty()) {
             useFor(library.file).boundBy.push_back(i);
         }
+        const std::string hostFile =
+            hostDir.empty() ? std::string() : inFolder(hostDir, imported.dll);
+        if (!hostFile.empty() && isFile(hostFile)) {
+            library.host.file = fullPath(hostFile);
+            library.host.binding = hostBinding(step);
+            useFor(library.host.file).hostOf.push_back(i);
+        }
     }
     const std::uint64_t left = inspectCeiling - moduleBudget.used();
     for (const file_use& use : uses) {
-        if (!readUse(use, image.imports, left, report, error)) {
+        if (!readUse(use, image.imports, versioned ? &moduleVersion : nullptr, left, report,
+                     error)) {
             return false;
         }
     }
