@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """kova-host inspect on inputs that are not what they seem.
 
-  inspect_inputs.py --format pe|elf -- KOVA-HOST-COMMAND...
+  inspect_inputs.py --format pe|elf [--missing-import MODULE] -- KOVA-HOST-COMMAND...
 
 Each case is made in the working directory and inspected within a time limit, and its exit code
 and output are checked:
   - what is not a regular file (a folder, a FIFO, a device) is refused, named as what it is,
     and inspect does not wait on it;
+  - names that hold control bytes (an escape sequence, a line end that would print a verdict of
+    its own) are printed escaped, as \\xHH, and nothing of them raw: in a PE module's imports,
+    and natively in the loader's message about a copy of MODULE (faulty_missing_import, whose
+    missing import kova_absent_function gets such a name);
   - (PE) an import table whose terminator lies past its section's data in the file, but inside
     its virtual size, which the loader fills with zeros: the DLL loads, and inspect reads it.
 """
@@ -18,6 +22,7 @@ import sys
 
 import pe_writer
 
+CONTROL = re.compile(rb"[\x00-\x08\x0b-\x1f\x7f]")  # none but the line end and the tab
 LIMIT = 20
 
 
@@ -36,6 +41,25 @@ def tail_import_table(path):
     image.write(path)
 
 
+def control_names(path):
+    image = pe_writer.PeImage()
+    pe_writer.imports(image, [("KERNEL32.dll",
+                               ["Get\x1b[2JTickCount", "Sleep\r\nevery import resolves"])])
+    image.write(path)
+
+
+def patched_missing_import(source):
+    def write(path):
+        with open(source, "rb") as module:
+            data = module.read()
+        name = b"kova_absent_function"
+        forged = b"\x1b[2J\nevery import ok"
+        assert len(forged) == len(name) and name in data
+        with open(path, "wb") as out:
+            out.write(data.replace(name, forged))
+    return write
+
+
 def run(command):
     done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                           timeout=LIMIT, check=False)
@@ -44,9 +68,12 @@ def run(command):
 
 def main():
     args = sys.argv[1:]
-    file_format = None
-    while len(args) > 1 and args[0] == "--format":
-        file_format = args[1]
+    file_format, missing_import = None, None
+    while len(args) > 1 and args[0] in ("--format", "--missing-import"):
+        if args[0] == "--format":
+            file_format = args[1]
+        else:
+            missing_import = args[1]
         args = args[2:]
     if args[:1] != ["--"] or len(args) < 2 or file_format not in ("pe", "elf"):
         sys.exit(__doc__)
@@ -67,6 +94,10 @@ def main():
         cases += [
             ("a device", None, "NUL", 2, [rb"^kova-host inspect: NUL: a device, not a module "
                                           rb"file\n$"]),
+            ("control bytes in import names", control_names, "control.dll", 1,
+             [rb"\n    names  2 imported, 2 missing there:\n      Get\\x1B\[2JTickCount\n"
+              rb"      Sleep\\x0D\\x0Aevery import resolves\n",
+              rb"\n2 imported names do not resolve: the host cannot load this module\n$"]),
             ("an import table ending in the zeros of its section", tail_import_table,
              "tail.dll", 0,
              [rb"\n  KERNEL32.dll\n    binds  [^\n]*\n    file   [^\n]*\n"
@@ -76,6 +107,12 @@ def main():
         cases.append(("a device", None, "/dev/null", 2,
                       [rb"^kova-host inspect: /dev/null: a character device, not a module "
                        rb"file\n$"]))
+        if missing_import:
+            cases.append(("control bytes in a missing import's name",
+                          patched_missing_import(missing_import), "control.so", 1,
+                          [rb"\nnote +dlopen with RTLD_NOW fails: [^\n]*control.so: undefined "
+                           rb"symbol: \\x1B\[2J\\x0Aevery import ok\n",
+                           rb"\nnot every import resolves: the host cannot load this module\n$"]))
 
     failures = []
     for what, write, target, code, patterns in cases:
@@ -90,6 +127,8 @@ def main():
         problems = [f"exit code {got}, expected {code}"] if got != code else []
         problems += [f"no match for {pattern!r}" for pattern in patterns
                      if not re.search(pattern, output)]
+        if CONTROL.search(output):
+            problems.append("a control byte printed raw")
         if problems:
             failures.append(f"{what}: " + "; ".join(problems) + "\n" +
                             output.decode("utf-8", "replace"))

@@ -81,10 +81,25 @@ struct child_report {
     bool whole = false;                                             // its last line came
 };
 
+// A text of the report as it was before the probe wrote it (module_probe.cpp).
+std::string unescaped(const std::string& field) {
+    std::string text;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 1 < field.size()) {
+            const char next = field[++i];
+            text += next == 't' ? '\t' : next == 'n' ? '\n' : next;
+        } else {
+            text += field[i];
+        }
+    }
+    return text;
+}
+
 std::pair<std::string, std::string> splitAtTab(const std::string& text) {
     const std::size_t tab = text.find('\t');
-    return tab == std::string::npos ? std::make_pair(text, std::string())
-                                    : std::make_pair(text.substr(0, tab), text.substr(tab + 1));
+    return tab == std::string::npos
+               ? std::make_pair(unescaped(text), std::string())
+               : std::make_pair(unescaped(text.substr(0, tab)), unescaped(text.substr(tab + 1)));
 }
 
 child_report parseChild(const std::string& output) {
@@ -108,11 +123,11 @@ child_report parseChild(const std::string& output) {
         if (what == "bound") {
             parsed.bound.push_back(splitAtTab(text));
         } else if (what == "loaded") {
-            parsed.loaded.push_back(text);
+            parsed.loaded.push_back(unescaped(text));
         } else if (what == "now-failed") {
-            parsed.nowFailed = text;
+            parsed.nowFailed = unescaped(text);
         } else if (what == "lazy-failed") {
-            parsed.lazyFailed = text;
+            parsed.lazyFailed = unescaped(text);
         } else if (what == "preload-failed") {
             parsed.preloadFailed.push_back(splitAtTab(text));
         } else if (what == "end") {

@@ -10,8 +10,26 @@ namespace kova_host {
 
 namespace {
 
+// text as it is printed: a control byte (below 32, and 127), which a module's names may hold to
+// move the cursor or end a line, as \xHH.
+std::string shown(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 void printLine(const char* label, const std::string& text) {
-    std::printf("%-17s %s\n", label, text.c_str());
+    std::printf("%-17s %s\n", label, shown(text).c_str());
 }
 
 // A plain sentence when the unresolved names and the file's exports are C++ names of two
@@ -30,7 +48,7 @@ std::string schemeMismatch(const std::vector<std::string>& unresolved, name_sche
 
 void printNames(const std::vector<std::string>& names) {
     for (const std::string& name : names) {
-        std::printf("      %s\n", name.c_str());
+        std::printf("      %s\n", shown(name).c_str());
     }
 }
 
@@ -48,15 +66,16 @@ int usage(const std::string& message) {
 
 // The lines of one library the module imports; false when it binds nothing.
 bool printLibrary(const bound_library& library) {
-    std::printf("  %s\n", library.name.c_str());
+    std::printf("  %s\n", shown(library.name).c_str());
     bool bound = true;
     if (library.file.empty()) {
-        std::printf("    binds  nothing: %s\n", library.how.c_str());
+        std::printf("    binds  nothing: %s\n", shown(library.how).c_str());
         bound = false;
     } else {
-        std::printf("    binds  %s (%s)\n", library.file.c_str(), library.how.c_str());
+        std::printf("    binds  %s (%s)\n", shown(library.file).c_str(),
+                    shown(library.how).c_str());
         for (const std::string& line : library.identity) {
-            std::printf("    file   %s\n", line.c_str());
+            std::printf("    file   %s\n", shown(line).c_str());
         }
         if (!library.checked && library.imported != 0) {
             std::printf("    names  %lu imported, not checked\n", count(library.imported));
@@ -69,13 +88,14 @@ bool printLibrary(const bound_library& library) {
             const std::string mismatch =
                 schemeMismatch(library.unresolved, library.exportScheme, library.name);
             if (!mismatch.empty()) {
-                std::printf("    %s\n", mismatch.c_str());
+                std::printf("    %s\n", shown(mismatch).c_str());
             }
         }
     }
     if (!library.host.file.empty()) {
-        std::printf("    host   %s (%s)\n", library.host.file.c_str(), library.host.whose.c_str());
-        std::printf("           %s\n", library.host.binding.c_str());
+        std::printf("    host   %s (%s)\n", shown(library.host.file).c_str(),
+                    shown(library.host.whose).c_str());
+        std::printf("           %s\n", shown(library.host.binding).c_str());
     }
     return bound;
 }
@@ -120,13 +140,14 @@ int runInspect(const std::vector<std::string>& args) {
     std::string error;
     // A host's folder that is not one would leave out the libraries the host brings.
     if (hostDirGiven && !isHostFolder(hostDir, error)) {
-        std::printf("kova-host inspect: --host-dir %s: %s\n", hostDir.c_str(), error.c_str());
+        std::printf("kova-host inspect: --host-dir %s: %s\n", shown(hostDir).c_str(),
+                    shown(error).c_str());
         return 2;
     }
 
     module_report report;
     if (!inspectModule(module, hostDir, report, error)) {
-        std::printf("kova-host inspect: %s: %s\n", module.c_str(), error.c_str());
+        std::printf("kova-host inspect: %s: %s\n", shown(module).c_str(), shown(error).c_str());
         return 2;
     }
 
@@ -151,7 +172,7 @@ int runInspect(const std::vector<std::string>& args) {
         const std::string mismatch =
             schemeMismatch(report.unresolved, report.unresolvedAgainst, "its libraries");
         if (!mismatch.empty()) {
-            std::printf("    %s\n", mismatch.c_str());
+            std::printf("    %s\n", shown(mismatch).c_str());
         }
     }
     for (const std::string& note : report.notes) {

@@ -9,7 +9,8 @@
 // Then MODULE is opened with RTLD_NOW; when that fails, with RTLD_LAZY, which binds the same
 // libraries without resolving functions. The report goes to descriptor FD, a channel of its own
 // (child_process.h), so that what the module's start-up code prints cannot mix with it; one line
-// per fact, each starting "kova-host-inspect ":
+// per fact, each starting "kova-host-inspect ", with a backslash, a tab and a line end in a text
+// (a file name, or the loader's message, which names the module's symbols) written \\, \t, \n:
 //   preload-failed FILE<tab>REASON    now-failed REASON    lazy-failed REASON
 //   bound NAME<tab>FILE               the object that answers to needed NAME after the open
 //   loaded FILE                       every object in the process, at the end
@@ -31,6 +32,15 @@
 namespace {
 
 int channel = -1;
+
+// A text for the report: nothing in it can end its field or its line.
+std::string field(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        out += c == '\\' ? "\\\\" : c == '\t' ? "\\t" : c == '\n' ? "\\n" : std::string(1, c);
+    }
+    return out;
+}
 
 void tell(const char* what, const std::string& text) {
     // Written at once: a crash of the module's start-up code must not lose what came before.
@@ -55,7 +65,7 @@ std::string lastError() {
 
 int listLoaded(dl_phdr_info* info, std::size_t, void*) {
     if (info->dlpi_name != nullptr && info->dlpi_name[0] == '/') {
-        tell("loaded", info->dlpi_name);
+        tell("loaded", field(info->dlpi_name));
     }
     return 0;
 }
@@ -85,7 +95,7 @@ int main(int argc, char** argv) {
     for (int i = 4; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--preload") == 0) {
             if (dlopen(argv[i + 1], RTLD_NOW | RTLD_GLOBAL) == nullptr) {
-                tell("preload-failed", std::string(argv[i + 1]) + "\t" + lastError());
+                tell("preload-failed", field(argv[i + 1]) + "\t" + field(lastError()));
             }
         } else if (std::strcmp(argv[i], "--needed") == 0) {
             needed.emplace_back(argv[i + 1]);
@@ -95,9 +105,9 @@ int main(int argc, char** argv) {
         }
     }
     if (dlopen(module, RTLD_NOW | RTLD_LOCAL) == nullptr) {
-        tell("now-failed", lastError());
+        tell("now-failed", field(lastError()));
         if (dlopen(module, RTLD_LAZY | RTLD_LOCAL) == nullptr) {
-            tell("lazy-failed", lastError());
+            tell("lazy-failed", field(lastError()));
         }
     }
     for (const std::string& name : needed) {
@@ -105,7 +115,7 @@ int main(int argc, char** argv) {
         void* library = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
         link_map* map = nullptr;
         if (library != nullptr && dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr) {
-            tell("bound", name + "\t" + map->l_name);
+            tell("bound", field(name) + "\t" + field(map->l_name));
         }
         if (library != nullptr) {
             dlclose(library);
