@@ -100,7 +100,7 @@ def main():
               rb"\n2 imported names do not resolve: the host cannot load this module\n$"]),
             ("an import table ending in the zeros of its section", tail_import_table,
              "tail.dll", 0,
-             [rb"\n  KERNEL32.dll\n    binds  [^\n]*\n    file   [^\n]*\n"
+             [rb"\n  KERNEL32.dll\n    binds  [^\n]*\n(    file   [^\n]*\n)+"
               rb"    names  1 imported, all found\nevery import resolves\n$"]),
         ]
     else:

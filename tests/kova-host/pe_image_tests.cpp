@@ -1,7 +1,9 @@
 // The PE reader of kova-host inspect on the real Corvane.dll beside the test: what it reads from
 // it (imports, exports, version, isolation manifest), and that copies cut short or with bytes
-// changed are refused or read without leaving the data; and which manifests count.
+// changed are refused or read without leaving the data; which manifests count, and which
+// certificate tables are signed data.
 #include "changed_bytes.h"
+#include "inspect/certificate_table.h"
 #include "inspect/isolation_manifest.h"
 #include "inspect/pe_image.h"
 #include "inspect/version_resource.h"
@@ -232,6 +234,62 @@ TEST(IsolationManifest, CountsOnlyWellFormedAndOfTheLoadersShape) {
     std::string refused;
     EXPECT_TRUE(readManifestShape(wide, files, refused)) << refused;
     EXPECT_EQ(files, std::vector<std::string>{"kova_string.dll"});
+}
+
+// The frame of a certificate table: WIN_CERTIFICATE entries (length, revision, type), each
+// padded to 8 bytes. Only a table whose every entry is whole and of PKCS signed data is signed.
+TEST(CertificateTable, SignedOnlyWhenEveryEntryIsWholeAndOfSignedData) {
+    struct entry {
+        std::uint32_t length;
+        std::uint16_t revision;
+        std::uint16_t type;
+    };
+    const entry good{12, 0x0200, 2};
+    struct Case {
+        const char* what;
+        std::vector<entry> entries;
+        std::uint32_t offset; // of the table, in a file of 64 bytes; the entries are written there
+        std::uint32_t size;
+        certificate_table::kind expected;
+    };
+    using kind = certificate_table::kind;
+    const Case cases[] = {
+        {"none", {}, 0, 0, kind::none},
+        {"one entry", {good}, 16, 16, kind::signed_data},
+        {"one entry, its padding left out of the table", {good}, 16, 12, kind::signed_data},
+        {"two entries", {good, good}, 16, 32, kind::signed_data},
+        {"an offset without a size", {good}, 16, 0, kind::malformed},
+        {"a size without an offset", {}, 0, 16, kind::malformed},
+        {"past the end of the file", {good}, 56, 16, kind::malformed},
+        {"not on an 8-byte boundary", {good}, 20, 16, kind::malformed},
+        {"an entry shorter than its header", {{4, 0x0200, 2}}, 16, 16, kind::malformed},
+        {"an entry longer than the table", {{40, 0x0200, 2}}, 16, 16, kind::malformed},
+        {"bytes after the last entry, too few for another", {good}, 16, 20, kind::malformed},
+        {"another revision", {{12, 0x0100, 2}}, 16, 16, kind::malformed},
+        {"another type", {{12, 0x0200, 1}}, 16, 16, kind::malformed},
+        {"a good entry, then one of another type",
+         {good, {12, 0x0200, 4}},
+         16,
+         32,
+         kind::malformed},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> file(64, 0xEE);
+        std::size_t at = c.offset;
+        for (const entry& e : c.entries) {
+            if (at + 8 <= file.size()) {
+                std::memcpy(&file[at], &e.length, 4);
+                std::memcpy(&file[at + 4], &e.revision, 2);
+                std::memcpy(&file[at + 6], &e.type, 2);
+            }
+            at += (e.length + 7) / 8 * 8;
+        }
+        const certificate_table table =
+            readCertificateTable(file.data(), file.size(), c.offset, c.size);
+        EXPECT_EQ(table.what, c.expected) << c.what << ": " << describe(table);
+        EXPECT_EQ(describe(table).compare(0, 6, "signed") == 0, c.expected == kind::signed_data)
+            << c.what;
+    }
 }
 
 } // namespace

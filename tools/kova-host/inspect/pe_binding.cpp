@@ -1,6 +1,6 @@
 // kova-host inspect on Windows: which file the loader binds for each DLL a module imports,
-// whether each imported name is among that file's exports, and what the host's folder holds of
-// those names.
+// whether each imported name is among that file's exports, what the host's folder holds of
+// those names, and whether the module and each file bound is signed.
 //
 // The model of the loader's search for a DLL that a module imports by base name, for a host
 // that loads the module with LoadLibrary:
@@ -25,6 +25,7 @@
 #include "inspect/module_file.h"
 #include "inspect/pe_image.h"
 #include "inspect/read_budget.h"
+#include "inspect/signature_trust.h"
 #include "inspect/version_resource.h"
 
 #include <windows.h>
@@ -153,6 +154,24 @@ std::string identityOf(const pe_image& image) {
     return line;
 }
 
+// Whether the file at path carries a signature and, when it does, whether the system accepts it.
+// The system's own DLLs are signed in its catalogs rather than in the file.
+std::string signatureOf(const pe_image& image, const std::string& path, bool systemFile) {
+    switch (image.certificates.what) {
+    case certificate_table::kind::signed_data:
+        return describe(image.certificates) + "; " + signatureVerdict(path);
+    case certificate_table::kind::none:
+        return describe(image.certificates) +
+               (systemFile
+                    ? " (the system's own DLLs are signed, if at all, in its catalogs, which "
+                      "inspect does not read)"
+                    : "");
+    case certificate_table::kind::malformed:
+        break;
+    }
+    return describe(image.certificates);
+}
+
 // Whether library is our string library of the module's version, by its version resource.
 std::string whoseIs(const pe_image& library, const version_resource* moduleVersion) {
     version_resource version;
@@ -199,6 +218,7 @@ void describeModule(const std::string& path, const pe_image& image,
             report.identity.emplace_back(name, value.empty() ? "(none)" : value);
         }
     }
+    report.identity.emplace_back("signature", signatureOf(image, path, false));
     report.identity.emplace_back("exports", nameList(image.exports));
     report.identity.emplace_back(
         "isolated", !manifest.present ? "no isolation manifest"
@@ -285,6 +305,7 @@ struct file_use {
     std::string path;
     std::vector<std::size_t> boundBy;
     std::vector<std::size_t> hostOf;
+    bool system = false; // bound as the system's own DLL
 };
 
 // Reads one file of the list and fills in what it tells the libraries that use it. Returns
@@ -307,6 +328,8 @@ bool readUse(const file_use& use, std::vector<pe_import>& imports,
     }
     const std::string identity =
         readable ? identityOf(image) : "cannot be read as a module: " + reason;
+    const std::string signature =
+        readable && !use.boundBy.empty() ? signatureOf(image, use.path, use.system) : "";
     const name_scheme scheme = readable ? mainScheme(image.exports) : name_scheme::other;
     for (const std::size_t index : use.boundBy) {
         bound_library& library = report.libraries[index];
@@ -315,6 +338,7 @@ bool readUse(const file_use& use, std::vector<pe_import>& imports,
             report.failed = true;
             continue;
         }
+        library.identity.push_back(signature);
         library.checked = true;
         library.exportScheme = scheme;
         // The names found stay in front, those missing go to the report.
@@ -367,7 +391,7 @@ bool inspectModule(const std::string& module, const std::string& hostDir, module
     const auto useFor = [&uses, &useOf](const std::string& file) -> file_use& {
         const auto found = useOf.emplace(fileKey(file), uses.size());
         if (found.second) {
-            uses.push_back(file_use{file, {}, {}});
+            uses.push_back(file_use{file, {}, {}, false});
         }
         return uses[found.first->second];
     };
@@ -380,7 +404,9 @@ bool inspectModule(const std::string& module, const std::string& hostDir, module
         const found_by step =
             locate(imported.dll, folderOf(path), manifest.files, known, hostDir, system, library);
         if (step != found_by::api_set && !library.file.empty()) {
-            useFor(library.file).boundBy.push_back(i);
+            file_use& use = useFor(library.file);
+            use.boundBy.push_back(i);
+            use.system = use.system || step == found_by::known || step == found_by::system;
         }
         const std::string hostFile =
             hostDir.empty() ? std::string() : inFolder(hostDir, imported.dll);

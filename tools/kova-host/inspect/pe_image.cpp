@@ -29,8 +29,14 @@ public:
         : data_(data), size_(size), budget_(budget) {}
 
     bool read(pe_image& image, std::string& error) {
-        return headers(image, error) && imports(image, error) && exports(image, error) &&
-               resources(image, error);
+        if (!headers(image, error)) {
+            return false;
+        }
+        // A file offset and a size, not an address.
+        const IMAGE_DATA_DIRECTORY certificates = directory(IMAGE_DIRECTORY_ENTRY_SECURITY);
+        image.certificates =
+            readCertificateTable(data_, size_, certificates.VirtualAddress, certificates.Size);
+        return imports(image, error) && exports(image, error) && resources(image, error);
     }
 
 private:

@@ -1,5 +1,6 @@
 // Reading a Windows module file, a 32-bit PE image, through the documented image structures of
-// winnt.h: what it imports and exports, and its version and manifest resources.
+// winnt.h: what it imports and exports, its version and manifest resources, and the frame of its
+// certificate table.
 //
 // The file is untrusted data: every offset, count and size in it is checked against the bytes
 // before it is used, every text kept is taken from a read_budget, and nothing in it is run. An
@@ -7,6 +8,7 @@
 // to its virtual size, are zeros. Windows builds only.
 #pragma once
 
+#include "inspect/certificate_table.h"
 #include "inspect/read_budget.h"
 
 #include <cstddef>
@@ -30,7 +32,8 @@ struct pe_image {
     std::vector<pe_import> imports;
     std::vector<unsigned char> version;  // the VS_VERSIONINFO resource (type RT_VERSION), if any
     std::vector<unsigned char> manifest; // its manifest resource (type RT_MANIFEST), if any
-    unsigned manifestId = 0; // the ID the loader takes it from: 2 for a DLL, 1 for a program
+    unsigned manifestId = 0;        // the ID the loader takes it from: 2 for a DLL, 1 for a program
+    certificate_table certificates; // whether it carries Authenticode signatures
 };
 
 // Reads the image in data[0, size), keeping its texts within budget. Returns false, with error,
