@@ -1,12 +1,12 @@
 // Reading an isolation manifest with XmlLite, and asking the system for an activation context of
 // it.
 //
-// XmlLite has no import library in MinGW, so CreateXmlReader is taken from xmllite.dll at run
-// time, from the system folder only: a DLL of that name beside kova-host or in the current
-// folder must not stand in for the system's reader.
+// XmlLite has no import library in MinGW, so CreateXmlReader is taken from the system's
+// xmllite.dll when first needed (system_function.h).
 #include "inspect/isolation_manifest.h"
 
 #include "component_module.h"
+#include "inspect/system_function.h"
 
 #include <windows.h>
 
@@ -27,13 +27,8 @@ const wchar_t* const assemblyNamespace = L"urn:schemas-microsoft-com:asm.v1";
 using create_reader_fn = HRESULT(WINAPI*)(REFIID, void**, IMalloc*);
 
 create_reader_fn readerFactory() {
-    static const create_reader_fn factory = [] {
-        const HMODULE library =
-            LoadLibraryExA("xmllite.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        return library == nullptr ? nullptr
-                                  : reinterpret_cast<create_reader_fn>(reinterpret_cast<void*>(
-                                        GetProcAddress(library, "CreateXmlReader")));
-    }();
+    static const create_reader_fn factory =
+        systemFunction<create_reader_fn>("xmllite.dll", "CreateXmlReader");
     return factory;
 }
 

@@ -1,9 +1,9 @@
-// Asking WinVerifyTrust about a file's signature. wintrust.dll is loaded from the system folder
-// when first needed, so that kova-host's other commands never load it, and no DLL of that name
-// beside kova-host or in the current folder can answer in its place.
+// Asking WinVerifyTrust about a file's signature, from the system's wintrust.dll, loaded when
+// first needed (system_function.h).
 #include "inspect/signature_trust.h"
 
 #include "component_module.h"
+#include "inspect/system_function.h"
 
 #include <windows.h>
 
@@ -19,13 +19,8 @@ namespace {
 using verify_trust_fn = LONG(WINAPI*)(HWND, GUID*, LPVOID);
 
 verify_trust_fn verifyTrust() {
-    static const verify_trust_fn function = [] {
-        const HMODULE library =
-            LoadLibraryExA("wintrust.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        return library == nullptr ? nullptr
-                                  : reinterpret_cast<verify_trust_fn>(reinterpret_cast<void*>(
-                                        GetProcAddress(library, "WinVerifyTrust")));
-    }();
+    static const verify_trust_fn function =
+        systemFunction<verify_trust_fn>("wintrust.dll", "WinVerifyTrust");
     return function;
 }
 
