@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <string>
 #include <utility>
 
 namespace kova_host {
@@ -59,15 +60,15 @@ std::string hex(HRESULT code) {
     return text;
 }
 
-// The value of the attribute of the current element named name, in no namespace; null when it
-// has none. The reader stays on the element.
-const wchar_t* attribute(IXmlReader* reader, const wchar_t* name) {
-    const wchar_t* value = nullptr;
-    if (reader->MoveToAttributeByName(name, nullptr) == S_OK) {
-        reader->GetValue(&value, nullptr);
-    }
+// The value of the current element's attribute named name, in no namespace, copied while the
+// reader is on the attribute; false when it has none. The reader goes back to the element.
+bool attribute(IXmlReader* reader, const wchar_t* name, std::wstring& value) {
+    const wchar_t* text = nullptr;
+    const bool found = reader->MoveToAttributeByName(name, nullptr) == S_OK &&
+                       SUCCEEDED(reader->GetValue(&text, nullptr)) && text != nullptr;
+    value = found ? text : L"";
     reader->MoveToElement();
-    return value;
+    return found;
 }
 
 // What the reader checks as it goes through the elements.
@@ -77,21 +78,26 @@ struct shape {
     std::vector<std::string> files;
 };
 
-// Checks the element the reader is on, open elements above it. Returns false with why the
-// manifest does not count.
+// Checks the element the reader is on, open elements above it. Its name is compared before any
+// attribute is read, which moves the reader. Returns false with why the manifest does not
+// count.
 bool checkElement(IXmlReader* reader, std::size_t open, shape& found, std::string& refused) {
     const wchar_t* name = nullptr;
     const wchar_t* space = nullptr;
-    reader->GetLocalName(&name, nullptr);
-    reader->GetNamespaceUri(&space, nullptr);
-    const bool ours = space != nullptr && std::wcscmp(space, assemblyNamespace) == 0;
+    if (FAILED(reader->GetLocalName(&name, nullptr)) || name == nullptr) {
+        name = L"";
+    }
+    if (FAILED(reader->GetNamespaceUri(&space, nullptr)) || space == nullptr) {
+        space = L"";
+    }
+    const bool ours = std::wcscmp(space, assemblyNamespace) == 0;
     if (open == 0) {
         if (!ours || std::wcscmp(name, L"assembly") != 0) {
             refused = "its root element is not an assembly of " + narrow(assemblyNamespace);
             return false;
         }
-        const wchar_t* version = attribute(reader, L"manifestVersion");
-        if (version == nullptr || std::wcscmp(version, L"1.0") != 0) {
+        std::wstring version;
+        if (!attribute(reader, L"manifestVersion", version) || version != L"1.0") {
             refused = "its assembly has no manifestVersion=\"1.0\"";
             return false;
         }
@@ -99,12 +105,12 @@ bool checkElement(IXmlReader* reader, std::size_t open, shape& found, std::strin
     } else if (open == 1 && ours && std::wcscmp(name, L"assemblyIdentity") == 0) {
         found.identity = true;
     } else if (open == 1 && ours && std::wcscmp(name, L"file") == 0) {
-        const wchar_t* file = attribute(reader, L"name");
-        if (file == nullptr || *file == L'\0') {
+        std::wstring file;
+        if (!attribute(reader, L"name", file) || file.empty()) {
             refused = "a file element of its assembly has no name";
             return false;
         }
-        found.files.push_back(narrow(file));
+        found.files.push_back(narrow(file.c_str()));
     }
     return true;
 }
