@@ -1,7 +1,9 @@
 // The PE reader of kova-host inspect on the real Corvane.dll beside the test: what it reads from
 // it (imports, exports, version, isolation manifest), and that copies cut short or with bytes
-// changed are refused or read without leaving the data.
+// changed are refused or read without leaving the data; which manifests count, and which
+// certificate tables are signed data.
 #include "changed_bytes.h"
+#include "inspect/certificate_table.h"
 #include "inspect/isolation_manifest.h"
 #include "inspect/pe_image.h"
 #include "inspect/version_resource.h"
@@ -75,7 +77,10 @@ TEST(PeImage, ReadsImportsExportsVersionAndManifest) {
     EXPECT_EQ(version.table, "080904b0");
     EXPECT_EQ(versionValue(version, "InternalName"), "Corvane");
 
-    EXPECT_EQ(manifestFiles(image.manifest), std::vector<std::string>{"kova_string.dll"});
+    std::vector<std::string> files;
+    std::string refused;
+    EXPECT_TRUE(readManifestShape(image.manifest, files, refused)) << refused;
+    EXPECT_EQ(files, std::vector<std::string>{"kova_string.dll"});
 }
 
 // The end of the last section's data in the file; what follows (the COFF symbol table) is not
@@ -146,7 +151,9 @@ TEST(PeImage, ReadsChangedHeadersAndDirectoriesWithinTheData) {
         if (read(bytes, bytes.size(), image)) {
             version_resource version;
             readVersionResource(image.version, version);
-            manifestFiles(image.manifest);
+            std::vector<std::string> files;
+            std::string refused;
+            readManifestShape(image.manifest, files, refused);
         }
     });
     EXPECT_GT(reads, 1000u);
@@ -164,35 +171,138 @@ TEST(PeImage, VersionResourceCutShortIsRefused) {
     }
 }
 
-TEST(IsolationManifest, FileNamesOfTheAssembly) {
+// What the loader would take from a manifest: its files when it is well-formed and of the shape
+// the loader accepts, and why not otherwise.
+TEST(IsolationManifest, CountsOnlyWellFormedAndOfTheLoadersShape) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" "
+                             "manifestVersion=\"1.0\">\n"
+                             "<assemblyIdentity type=\"win32\" name=\"Corvane\" "
+                             "version=\"1.0.0.1\"/>\n";
+    const std::string file = "<file name=\"kova_string.dll\"/>\n";
     struct Case {
-        const char* manifest;
-        std::vector<std::string> files;
+        std::string manifest;
+        std::vector<std::string> files; // when it counts
+        const char* refused;            // part of the reason, when it does not
     };
     const Case cases[] = {
-        {"<assembly><file name=\"kova_string.dll\"/><file name='other.dll'></file></assembly>",
-         {"kova_string.dll", "other.dll"}},
-        {"<file\n    name = \"spaced.dll\"\n/>", {"spaced.dll"}},
-        {"<!-- <file name=\"commented.dll\"/> --><file name=\"real.dll\"/>", {"real.dll"}},
-        {"<filename name=\"not.dll\"/><file hash=\"x\" name=\"after.dll\"/>", {"after.dll"}},
-        {"<file filename=\"not.dll\"/>", {}},
-        {"<file name=\"unterminated.dll/>", {}},
-        {"<file name=\"cut.dll\"", {}},
-        {"<!-- unterminated comment <file name=\"x.dll\"/>", {}},
-        {"", {}},
+        {head + file + "</assembly>", {"kova_string.dll"}, nullptr},
+        {head + file +
+             "<!-- <file name=\"commented.dll\"/> -->\n<file name='other.dll'></file>\n"
+             "<dependency><file name=\"nested.dll\"/></dependency></assembly>",
+         {"kova_string.dll", "other.dll"},
+         nullptr},
+        {head + "</assembly>", {}, nullptr},
+        // The damage that made the facility's case fail: the end of the assembly commented out.
+        {head + file + "<!-- </assembly> -->", {}, "not well-formed"},
+        {head + file + "</assembly><assembly/>", {}, "not well-formed"},
+        {head + file, {}, "not well-formed"},
+        {head + "<file name=\"cut.dll\"", {}, "not well-formed"},
+        {"", {}, "not well-formed"},
+        {"kova_string.dll", {}, "not well-formed"},
+        {"<!DOCTYPE assembly [<!ENTITY x \"x\">]>" + head.substr(head.find('\n') + 1) + file +
+             "</assembly>",
+         {},
+         "not well-formed"},
+        {"<assembly xmlns=\"urn:schemas-microsoft-com:asm.v3\" manifestVersion=\"1.0\">"
+         "<assemblyIdentity name=\"Corvane\"/>" +
+             file + "</assembly>",
+         {},
+         "root element is not an assembly of urn:schemas-microsoft-com:asm.v1"},
+        {"<assembly manifestVersion=\"1.0\"><assemblyIdentity name=\"Corvane\"/>" + file +
+             "</assembly>",
+         {},
+         "root element is not an assembly"},
+        {"<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"2.0\">"
+         "<assemblyIdentity name=\"Corvane\"/>" +
+             file + "</assembly>",
+         {},
+         "manifestVersion"},
+        {"<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">" + file +
+             "</assembly>",
+         {},
+         "no assemblyIdentity"},
+        {head + "<file hash=\"x\"/>" + file + "</assembly>", {}, "a file element"},
+        {head + "<file name=\"\"/></assembly>", {}, "a file element"},
     };
     for (const Case& c : cases) {
-        const std::vector<unsigned char> bytes(c.manifest, c.manifest + std::strlen(c.manifest));
-        EXPECT_EQ(manifestFiles(bytes), c.files) << c.manifest;
+        const std::vector<unsigned char> bytes(c.manifest.begin(), c.manifest.end());
+        std::vector<std::string> files;
+        std::string refused;
+        const bool counts = readManifestShape(bytes, files, refused);
+        EXPECT_EQ(counts, c.refused == nullptr) << c.manifest << "\n" << refused;
+        EXPECT_EQ(files, c.files) << c.manifest;
+        if (c.refused != nullptr) {
+            EXPECT_NE(refused.find(c.refused), std::string::npos) << c.manifest << "\n" << refused;
+        }
     }
-    // UTF-16 with its byte-order mark.
-    const std::string text = "<file name=\"wide.dll\"/>";
+    // UTF-16 with its byte-order mark, as some resource compilers write it.
+    const std::string text = head + file + "</assembly>";
     std::vector<unsigned char> wide{0xFF, 0xFE};
-    for (const char c : text) {
+    for (const char c : text.substr(text.find('\n') + 1)) {
         wide.push_back(static_cast<unsigned char>(c));
         wide.push_back(0);
     }
-    EXPECT_EQ(manifestFiles(wide), std::vector<std::string>{"wide.dll"});
+    std::vector<std::string> files;
+    std::string refused;
+    EXPECT_TRUE(readManifestShape(wide, files, refused)) << refused;
+    EXPECT_EQ(files, std::vector<std::string>{"kova_string.dll"});
+}
+
+// The frame of a certificate table: WIN_CERTIFICATE entries (length, revision, type), each
+// padded to 8 bytes. Only a table whose every entry is whole and of PKCS signed data is signed.
+TEST(CertificateTable, SignedOnlyWhenEveryEntryIsWholeAndOfSignedData) {
+    struct entry {
+        std::uint32_t length;
+        std::uint16_t revision;
+        std::uint16_t type;
+    };
+    const entry good{12, 0x0200, 2};
+    struct Case {
+        const char* what;
+        std::vector<entry> entries;
+        std::uint32_t offset; // of the table, in a file of 64 bytes; the entries are written there
+        std::uint32_t size;
+        certificate_table::kind expected;
+    };
+    using kind = certificate_table::kind;
+    const Case cases[] = {
+        {"none", {}, 0, 0, kind::none},
+        {"one entry", {good}, 16, 16, kind::signed_data},
+        {"one entry, its padding left out of the table", {good}, 16, 12, kind::signed_data},
+        {"two entries", {good, good}, 16, 32, kind::signed_data},
+        {"an offset without a size", {good}, 16, 0, kind::malformed},
+        {"a size without an offset", {}, 0, 16, kind::malformed},
+        {"past the end of the file", {good}, 56, 16, kind::malformed},
+        {"not on an 8-byte boundary", {good}, 20, 16, kind::malformed},
+        {"an entry shorter than its header", {{4, 0x0200, 2}}, 16, 16, kind::malformed},
+        {"an entry longer than the table", {{40, 0x0200, 2}}, 16, 16, kind::malformed},
+        {"bytes after the last entry, too few for another", {good}, 16, 20, kind::malformed},
+        {"another revision", {{12, 0x0100, 2}}, 16, 16, kind::malformed},
+        {"another type", {{12, 0x0200, 1}}, 16, 16, kind::malformed},
+        {"a good entry, then one of another type",
+         {good, {12, 0x0200, 4}},
+         16,
+         32,
+         kind::malformed},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> file(64, 0xEE);
+        std::size_t at = c.offset;
+        for (const entry& e : c.entries) {
+            if (at + 8 <= file.size()) {
+                std::memcpy(&file[at], &e.length, 4);
+                std::memcpy(&file[at + 4], &e.revision, 2);
+                std::memcpy(&file[at + 6], &e.type, 2);
+            }
+            at += (e.length + 7) / 8 * 8;
+        }
+        const certificate_table table =
+            readCertificateTable(file.data(), file.size(), c.offset, c.size);
+        EXPECT_EQ(table.what, c.expected) << c.what << ": " << describe(table);
+        EXPECT_EQ(describe(table).compare(0, 6, "signed") == 0, c.expected == kind::signed_data)
+            << c.what;
+    }
 }
 
 } // namespace

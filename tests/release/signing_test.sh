@@ -42,19 +42,7 @@ unsigned=$dir/package/$release.zip
 # The throwaway certificate, self-signed for code signing, and its key in PKCS#12 under a
 # password that no output may show.
 secrets=$dir/secrets
-(
-    umask 077
-    mkdir "$secrets"
-    openssl rand -hex 16 >"$secrets/password"
-    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Corvane throwaway test signer" \
-        -addext extendedKeyUsage=codeSigning -keyout "$secrets/key.pem" -out "$dir/cert.pem"
-    openssl pkcs12 -export -inkey "$secrets/key.pem" -in "$dir/cert.pem" \
-        -passout "file:$secrets/password" -out "$secrets/key.p12"
-    rm "$secrets/key.pem"
-) >"$dir/openssl.log" 2>&1 || {
-    cat "$dir/openssl.log" >&2
-    exit 1
-}
+bash "$(dirname "$0")/make_throwaway_signer.sh" "$dir"
 password=$(cat "$secrets/password")
 
 # sign_in NAME ARGUMENT...: signs a fresh copy of the unsigned release in DIR/NAME; the output

@@ -8,12 +8,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace kova_host {
 
 namespace {
 
 constexpr std::size_t maxSections = 65536;
+constexpr std::size_t maxNeeded = 1024;
 constexpr std::size_t maxSymbols = 1 << 20;
 constexpr std::size_t maxNameLength = 4096;
 
@@ -39,7 +41,8 @@ struct elf64 {
 
 template <typename elf> class elf_reader {
 public:
-    elf_reader(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
+    elf_reader(const unsigned char* data, std::size_t size, read_budget& budget)
+        : data_(data), size_(size), budget_(budget) {}
 
     bool read(elf_image& image, std::string& error) {
         typename elf::header header;
@@ -74,13 +77,26 @@ public:
             }
             sections_.push_back(section);
         }
+        // An object has one of each, which the dynamic loader finds through its program
+        // headers; a second would be read all over again.
+        const typename elf::section* dynamic = nullptr;
+        const typename elf::section* symbolTable = nullptr;
         for (const typename elf::section& section : sections_) {
-            if ((section.sh_type == SHT_DYNAMIC && !dynamicSection(section, image, error)) ||
-                (section.sh_type == SHT_DYNSYM && !symbols(section, image, error))) {
+            if (section.sh_type != SHT_DYNAMIC && section.sh_type != SHT_DYNSYM) {
+                continue;
+            }
+            const typename elf::section*& one =
+                section.sh_type == SHT_DYNAMIC ? dynamic : symbolTable;
+            if (one != nullptr) {
+                error = section.sh_type == SHT_DYNAMIC
+                            ? "a broken ELF file: two dynamic sections"
+                            : "a broken ELF file: two dynamic symbol tables";
                 return false;
             }
+            one = &section;
         }
-        return true;
+        return (dynamic == nullptr || dynamicSection(*dynamic, image, error)) &&
+               (symbolTable == nullptr || symbols(*symbolTable, image, error));
     }
 
 private:
@@ -104,6 +120,24 @@ private:
             return false;
         }
         out = &sections_[section.sh_link];
+        return true;
+    }
+
+    // Keeps text in out, within the budget.
+    bool keep(std::string& out, std::string&& text, std::string& error) const {
+        if (!budget_.take(text.size())) {
+            error = budget_.exceeded();
+            return false;
+        }
+        out = std::move(text);
+        return true;
+    }
+    bool keep(std::vector<std::string>& list, std::string&& text, std::string& error) const {
+        if (!budget_.take(text.size())) {
+            error = budget_.exceeded();
+            return false;
+        }
+        list.push_back(std::move(text));
         return true;
     }
 
@@ -148,15 +182,19 @@ private:
                 error = "a broken ELF dynamic section: a name outside its string table";
                 return false;
             }
-            if (entry.d_tag == DT_NEEDED) {
-                image.needed.push_back(text);
-            } else if (entry.d_tag == DT_SONAME) {
-                image.soname = text;
-            } else if (entry.d_tag == DT_RUNPATH) {
-                image.runpath = text;
-            } else if (entry.d_tag == DT_RPATH) {
-                rpath = text;
-            } else if (entry.d_tag == DT_FLAGS_1 && (entry.d_un.d_val & DF_1_PIE) != 0) {
+            if (entry.d_tag == DT_NEEDED && image.needed.size() == maxNeeded) {
+                error = "a dynamic section of more than " + std::to_string(maxNeeded) +
+                        " needed libraries, more than inspect reads";
+                return false;
+            }
+            std::string& kept = entry.d_tag == DT_SONAME    ? image.soname
+                                : entry.d_tag == DT_RUNPATH ? image.runpath
+                                                            : rpath;
+            if (named && !(entry.d_tag == DT_NEEDED ? keep(image.needed, std::move(text), error)
+                                                    : keep(kept, std::move(text), error))) {
+                return false;
+            }
+            if (entry.d_tag == DT_FLAGS_1 && (entry.d_un.d_val & DF_1_PIE) != 0) {
                 error = "an ELF program, not a module";
                 return false;
             }
@@ -189,16 +227,16 @@ private:
                 continue;
             }
             if (symbol.st_shndx == SHN_UNDEF) {
-                if (binding != STB_WEAK) {
-                    image.undefined.push_back(name);
+                if (binding != STB_WEAK && !keep(image.undefined, std::move(name), error)) {
+                    return false;
                 }
                 continue;
             }
             const unsigned char visibility = elf::visibility(symbol);
             const unsigned char type = elf::type(symbol);
             if ((visibility == STV_DEFAULT || visibility == STV_PROTECTED) && type != STT_SECTION &&
-                type != STT_FILE) {
-                image.exports.push_back(name);
+                type != STT_FILE && !keep(image.exports, std::move(name), error)) {
+                return false;
             }
         }
         return true;
@@ -206,6 +244,7 @@ private:
 
     const unsigned char* data_;
     std::size_t size_;
+    read_budget& budget_;
     std::vector<typename elf::section> sections_;
 };
 
@@ -213,6 +252,13 @@ private:
 
 bool readElfImage(const unsigned char* data, std::size_t size, elf_image& image,
                   std::string& error) {
+    read_budget budget;
+    budget.forFile(size);
+    return readElfImage(data, size, image, error, budget);
+}
+
+bool readElfImage(const unsigned char* data, std::size_t size, elf_image& image, std::string& error,
+                  read_budget& budget) {
     image = elf_image();
     if (size < EI_NIDENT || std::memcmp(data, ELFMAG, SELFMAG) != 0) {
         error = "not a module: no ELF header";
@@ -225,10 +271,10 @@ bool readElfImage(const unsigned char* data, std::size_t size, elf_image& image,
         return false;
     }
     if (data[EI_CLASS] == ELFCLASS64) {
-        return elf_reader<elf64>(data, size).read(image, error);
+        return elf_reader<elf64>(data, size, budget).read(image, error);
     }
     if (data[EI_CLASS] == ELFCLASS32) {
-        return elf_reader<elf32>(data, size).read(image, error);
+        return elf_reader<elf32>(data, size, budget).read(image, error);
     }
     error = "not a module: an unknown ELF class";
     return false;

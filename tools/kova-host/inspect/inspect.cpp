@@ -2,6 +2,7 @@
 #include "inspect/inspect.h"
 
 #include "inspect/module_inspection.h"
+#include "inspect/name_scheme.h"
 
 #include <cstdio>
 
@@ -9,47 +10,33 @@ namespace kova_host {
 
 namespace {
 
-enum class name_scheme { other, itanium, msvc };
-
-// GCC and clang on Linux and MinGW mangle C++ names the Itanium way (_ZN11kova_stringC1EPKc);
-// MSVC decorates them its own way (??0kova_string@@QAE@PBD@Z). No name of one scheme can match
-// a name of the other.
-name_scheme schemeOf(const std::string& name) {
-    if (name.compare(0, 2, "_Z") == 0) {
-        return name_scheme::itanium;
+// text as it is printed: a control byte (below 32, and 127), which a module's names may hold to
+// move the cursor or end a line, as \xHH.
+std::string shown(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
     }
-    if (!name.empty() && name[0] == '?') {
-        return name_scheme::msvc;
-    }
-    return name_scheme::other;
+    return out;
 }
 
-const char* describe(name_scheme scheme) {
-    return scheme == name_scheme::itanium ? "GCC-mangled C++ names (Itanium scheme, _Z...)"
-                                          : "MSVC-decorated C++ names (?...)";
-}
-
-// The scheme most of names use, counting C++ names only; other when there are none or as many
-// of each.
-name_scheme mainScheme(const std::vector<std::string>& names) {
-    std::size_t itanium = 0;
-    std::size_t msvc = 0;
-    for (const std::string& name : names) {
-        const name_scheme scheme = schemeOf(name);
-        itanium += scheme == name_scheme::itanium;
-        msvc += scheme == name_scheme::msvc;
-    }
-    return itanium > msvc   ? name_scheme::itanium
-           : msvc > itanium ? name_scheme::msvc
-                            : name_scheme::other;
+void printLine(const char* label, const std::string& text) {
+    std::printf("%-17s %s\n", label, shown(text).c_str());
 }
 
 // A plain sentence when the unresolved names and the file's exports are C++ names of two
 // different schemes; empty otherwise.
-std::string schemeMismatch(const std::vector<std::string>& unresolved,
-                           const std::vector<std::string>& exports, const std::string& file) {
+std::string schemeMismatch(const std::vector<std::string>& unresolved, name_scheme offered,
+                           const std::string& file) {
     const name_scheme wanted = mainScheme(unresolved);
-    const name_scheme offered = mainScheme(exports);
     if (wanted == name_scheme::other || offered == name_scheme::other || wanted == offered) {
         return std::string();
     }
@@ -61,7 +48,7 @@ std::string schemeMismatch(const std::vector<std::string>& unresolved,
 
 void printNames(const std::vector<std::string>& names) {
     for (const std::string& name : names) {
-        std::printf("      %s\n", name.c_str());
+        std::printf("      %s\n", shown(name).c_str());
     }
 }
 
@@ -77,16 +64,52 @@ int usage(const std::string& message) {
     return 2;
 }
 
+// The lines of one library the module imports; false when it binds nothing.
+bool printLibrary(const bound_library& library) {
+    std::printf("  %s\n", shown(library.name).c_str());
+    bool bound = true;
+    if (library.file.empty()) {
+        std::printf("    binds  nothing: %s\n", shown(library.how).c_str());
+        bound = false;
+    } else {
+        std::printf("    binds  %s (%s)\n", shown(library.file).c_str(),
+                    shown(library.how).c_str());
+        for (const std::string& line : library.identity) {
+            std::printf("    file   %s\n", shown(line).c_str());
+        }
+        if (!library.checked && library.imported != 0) {
+            std::printf("    names  %lu imported, not checked\n", count(library.imported));
+        } else if (library.checked && library.unresolved.empty()) {
+            std::printf("    names  %lu imported, all found\n", count(library.imported));
+        } else if (library.checked) {
+            std::printf("    names  %lu imported, %lu missing there:\n", count(library.imported),
+                        count(library.unresolved));
+            printNames(library.unresolved);
+            const std::string mismatch =
+                schemeMismatch(library.unresolved, library.exportScheme, library.name);
+            if (!mismatch.empty()) {
+                std::printf("    %s\n", shown(mismatch).c_str());
+            }
+        }
+    }
+    if (!library.host.file.empty()) {
+        std::printf("    host   %s (%s)\n", shown(library.host.file).c_str(),
+                    shown(library.host.whose).c_str());
+        std::printf("           %s\n", shown(library.host.binding).c_str());
+    }
+    return bound;
+}
+
 } // namespace
 
 std::string nameList(const std::vector<std::string>& names) {
-    constexpr std::size_t shown = 8;
+    constexpr std::size_t shownNames = 8;
     std::string list;
-    for (std::size_t i = 0; i < names.size() && i < shown; ++i) {
+    for (std::size_t i = 0; i < names.size() && i < shownNames; ++i) {
         list += (i == 0 ? "" : ", ") + names[i];
     }
-    if (names.size() > shown) {
-        list += " and " + std::to_string(names.size() - shown) + " more";
+    if (names.size() > shownNames) {
+        list += " and " + std::to_string(names.size() - shownNames) + " more";
     }
     return list.empty() ? "none" : list;
 }
@@ -94,6 +117,7 @@ std::string nameList(const std::vector<std::string>& names) {
 int runInspect(const std::vector<std::string>& args) {
     std::string module;
     std::string hostDir;
+    bool hostDirGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--host-dir") {
@@ -101,6 +125,7 @@ int runInspect(const std::vector<std::string>& args) {
                 return usage("--host-dir needs a folder");
             }
             hostDir = args[++i];
+            hostDirGiven = true;
         } else if (!arg.empty() && arg[0] == '-') {
             return usage("unknown option '" + arg + "' for inspect");
         } else if (module.empty()) {
@@ -112,49 +137,29 @@ int runInspect(const std::vector<std::string>& args) {
     if (module.empty()) {
         return usage("inspect needs a module file");
     }
+    std::string error;
+    // A host's folder that is not one would leave out the libraries the host brings.
+    if (hostDirGiven && !isHostFolder(hostDir, error)) {
+        std::printf("kova-host inspect: --host-dir %s: %s\n", shown(hostDir).c_str(),
+                    shown(error).c_str());
+        return 2;
+    }
 
     module_report report;
-    std::string error;
     if (!inspectModule(module, hostDir, report, error)) {
-        std::printf("kova-host inspect: %s: %s\n", module.c_str(), error.c_str());
+        std::printf("kova-host inspect: %s: %s\n", shown(module).c_str(), shown(error).c_str());
         return 2;
     }
 
     for (const auto& line : report.identity) {
-        std::printf("%-17s %s\n", line.first.c_str(), line.second.c_str());
+        printLine(line.first.c_str(), line.second);
     }
     std::size_t unresolved = report.unresolved.size();
     bool failed = report.failed;
     std::printf("imports\n");
     for (const bound_library& library : report.libraries) {
-        std::printf("  %s\n", library.name.c_str());
-        if (library.file.empty()) {
-            std::printf("    binds  nothing: %s\n", library.how.c_str());
-            failed = true;
-            continue;
-        }
-        std::printf("    binds  %s (%s)\n", library.file.c_str(), library.how.c_str());
-        for (const std::string& line : library.identity) {
-            std::printf("    file   %s\n", line.c_str());
-        }
-        if (!library.checked && library.imported == 0) {
-            continue; // the platform ties no names to one library
-        }
-        if (!library.checked) {
-            std::printf("    names  %lu imported, not checked\n", count(library.imported));
-        } else if (library.unresolved.empty()) {
-            std::printf("    names  %lu imported, all found\n", count(library.imported));
-        } else {
-            std::printf("    names  %lu imported, %lu missing there:\n", count(library.imported),
-                        count(library.unresolved));
-            printNames(library.unresolved);
-            const std::string mismatch =
-                schemeMismatch(library.unresolved, library.exportNames, library.name);
-            if (!mismatch.empty()) {
-                std::printf("    %s\n", mismatch.c_str());
-            }
-            unresolved += library.unresolved.size();
-        }
+        failed = !printLibrary(library) || failed;
+        unresolved += library.unresolved.size();
     }
     if (report.scopeChecked && report.unresolved.empty()) {
         std::printf("%-17s %lu imported from its libraries together, all found\n", "names",
@@ -167,11 +172,11 @@ int runInspect(const std::vector<std::string>& args) {
         const std::string mismatch =
             schemeMismatch(report.unresolved, report.unresolvedAgainst, "its libraries");
         if (!mismatch.empty()) {
-            std::printf("    %s\n", mismatch.c_str());
+            std::printf("    %s\n", shown(mismatch).c_str());
         }
     }
     for (const std::string& note : report.notes) {
-        std::printf("%-17s %s\n", "note", note.c_str());
+        printLine("note", note);
     }
     if (unresolved == 0 && !failed) {
         std::printf("every import resolves\n");

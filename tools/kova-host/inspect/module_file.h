@@ -10,8 +10,10 @@
 
 namespace kova_host {
 
-// Reads the whole file at path into bytes. Returns false, with error, when it cannot be read or
-// is larger than any module (256 MiB).
+// Reads the whole file at path into bytes. Returns false, with error, when it cannot be read
+// (the system's reason), is larger than any module (256 MiB), or is not a regular file: a
+// folder, a FIFO, a device or a socket is named as what it is, and never read, so that nothing
+// waits on it.
 bool readModuleFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error);
 
 // Copies a T from data at offset when all of it lies within the size bytes of data.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace kova_host {
 
@@ -24,11 +25,18 @@ constexpr std::size_t maxNameLength = 4096;
 
 class pe_reader {
 public:
-    pe_reader(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
+    pe_reader(const unsigned char* data, std::size_t size, read_budget& budget)
+        : data_(data), size_(size), budget_(budget) {}
 
     bool read(pe_image& image, std::string& error) {
-        return headers(image, error) && imports(image, error) && exports(image, error) &&
-               resources(image, error);
+        if (!headers(image, error)) {
+            return false;
+        }
+        // A file offset and a size, not an address.
+        const IMAGE_DATA_DIRECTORY certificates = directory(IMAGE_DIRECTORY_ENTRY_SECURITY);
+        image.certificates =
+            readCertificateTable(data_, size_, certificates.VirtualAddress, certificates.Size);
+        return imports(image, error) && exports(image, error) && resources(image, error);
     }
 
 private:
@@ -37,55 +45,84 @@ private:
         return copyFrom(data_, size_, offset, out);
     }
 
-    // The file offset of the byte at rva, and how many bytes from there on lie in the file's
-    // data of the headers or of the same section.
-    bool spanAt(std::uint32_t rva, std::uint64_t& offset, std::uint64_t& available) const {
+    // What lies at an address: inFile bytes of the file from offset, then zeros more bytes of
+    // zeros, in the headers or in one section.
+    struct span {
+        std::uint64_t offset = 0;
+        std::uint64_t inFile = 0;
+        std::uint64_t zeros = 0;
+    };
+
+    bool spanAt(std::uint64_t rva, span& out) const {
         const std::uint64_t headers = std::min<std::uint64_t>(headersSize_, size_);
         if (rva < headers) {
-            offset = rva;
-            available = headers - rva;
+            out = span{rva, headers - rva, 0};
             return true;
         }
         for (const IMAGE_SECTION_HEADER& section : sections_) {
-            // Each section's data was checked to lie inside the file.
+            // Each section's data was checked to lie inside the file. The loader maps its
+            // virtual size, and fills what the file's data does not cover with zeros.
             const std::uint64_t start = section.VirtualAddress;
             const std::uint64_t inFile = section.SizeOfRawData;
-            if (rva >= start && rva - start < inFile) {
-                offset = section.PointerToRawData + (rva - start);
-                available = inFile - (rva - start);
+            const std::uint64_t mapped = std::max<std::uint64_t>(inFile, section.Misc.VirtualSize);
+            if (rva >= start && rva - start < mapped) {
+                const std::uint64_t at = rva - start;
+                out = at < inFile
+                          ? span{section.PointerToRawData + at, inFile - at, mapped - inFile}
+                          : span{0, 0, mapped - at};
                 return true;
             }
         }
         return false;
     }
 
-    // The file offset of length bytes at rva, when all of them lie in one span.
-    bool offsetOf(std::uint32_t rva, std::uint64_t length, std::uint64_t& offset) const {
-        std::uint64_t available = 0;
-        return spanAt(rva, offset, available) && available >= length;
+    // Copies length bytes at rva into out, when all of them lie in one span.
+    bool copyAtRva(std::uint64_t rva, void* out, std::uint64_t length) const {
+        span at;
+        if (!spanAt(rva, at) || at.inFile + at.zeros < length) {
+            return false;
+        }
+        const std::size_t fromFile = static_cast<std::size_t>(std::min(at.inFile, length));
+        std::memcpy(out, data_ + at.offset, fromFile);
+        std::memset(static_cast<unsigned char*>(out) + fromFile, 0,
+                    static_cast<std::size_t>(length) - fromFile);
+        return true;
     }
 
     template <typename T> bool copyAtRva(std::uint64_t rva, T& out) const {
-        std::uint64_t offset = 0;
-        return rva <= 0xFFFFFFFFu && offsetOf(static_cast<std::uint32_t>(rva), sizeof(T), offset) &&
-               copyAt(offset, out);
+        return copyAtRva(rva, &out, sizeof(T));
     }
 
-    // The NUL-terminated text at rva, which must end in the same span.
+    // The NUL-terminated text at rva, which must end in the same span (a zero past the file's
+    // data ends it too).
     bool textAt(std::uint64_t rva, std::string& out) const {
-        std::uint64_t offset = 0;
-        std::uint64_t available = 0;
-        if (rva > 0xFFFFFFFFu || !spanAt(static_cast<std::uint32_t>(rva), offset, available)) {
+        span at;
+        if (!spanAt(rva, at)) {
             return false;
         }
         const std::size_t limit =
-            static_cast<std::size_t>(std::min<std::uint64_t>(available, maxNameLength));
-        const void* end = std::memchr(data_ + offset, 0, limit);
-        if (end == nullptr) {
+            static_cast<std::size_t>(std::min<std::uint64_t>(at.inFile, maxNameLength));
+        const void* end = std::memchr(data_ + at.offset, 0, limit);
+        std::size_t length = 0;
+        if (end != nullptr) {
+            length = static_cast<std::size_t>(static_cast<const unsigned char*>(end) -
+                                              (data_ + at.offset));
+        } else if (at.inFile < maxNameLength && at.zeros > 0) {
+            length = static_cast<std::size_t>(at.inFile);
+        } else {
             return false;
         }
-        out.assign(reinterpret_cast<const char*>(data_ + offset),
-                   static_cast<const unsigned char*>(end) - (data_ + offset));
+        out.assign(reinterpret_cast<const char*>(data_ + at.offset), length);
+        return true;
+    }
+
+    // Keeps text at the end of list, within the budget.
+    bool keep(std::vector<std::string>& list, std::string&& text, std::string& error) {
+        if (!budget_.take(text.size())) {
+            error = budget_.exceeded();
+            return false;
+        }
+        list.push_back(std::move(text));
         return true;
     }
 
@@ -176,8 +213,12 @@ private:
         }
         for (std::size_t i = 0;; ++i) {
             IMAGE_IMPORT_DESCRIPTOR descriptor;
-            if (i == maxImportedDlls ||
-                !copyAtRva(entry.VirtualAddress + std::uint64_t{i} * sizeof descriptor,
+            if (i == maxImportedDlls) {
+                error = "an import directory of more than " + std::to_string(maxImportedDlls) +
+                        " DLLs, more than inspect reads";
+                return false;
+            }
+            if (!copyAtRva(entry.VirtualAddress + std::uint64_t{i} * sizeof descriptor,
                            descriptor)) {
                 error = "a broken import directory";
                 return false;
@@ -190,30 +231,38 @@ private:
                 error = "a broken import directory: a DLL name outside the file";
                 return false;
             }
+            if (!budget_.take(imported.dll.size())) {
+                error = budget_.exceeded();
+                return false;
+            }
             const DWORD thunks = descriptor.OriginalFirstThunk != 0 ? descriptor.OriginalFirstThunk
                                                                     : descriptor.FirstThunk;
             for (std::size_t j = 0;; ++j) {
                 DWORD thunk = 0;
-                if (j == maxNamesPerDll ||
-                    !copyAtRva(thunks + std::uint64_t{j} * sizeof thunk, thunk)) {
+                if (j == maxNamesPerDll) {
+                    error = "an import table of more than " + std::to_string(maxNamesPerDll) +
+                            " names for " + imported.dll + ", more than inspect reads";
+                    return false;
+                }
+                if (!copyAtRva(thunks + std::uint64_t{j} * sizeof thunk, thunk)) {
                     error = "a broken import table for " + imported.dll;
                     return false;
                 }
                 if (thunk == 0) {
                     break;
                 }
-                if (IMAGE_SNAP_BY_ORDINAL32(thunk)) {
-                    imported.names.push_back("#" + std::to_string(IMAGE_ORDINAL32(thunk)));
-                    continue;
-                }
                 std::string name;
-                if (!textAt(std::uint64_t{thunk} + 2, name)) { // after the hint
+                if (IMAGE_SNAP_BY_ORDINAL32(thunk)) {
+                    name = "#" + std::to_string(IMAGE_ORDINAL32(thunk));
+                } else if (!textAt(std::uint64_t{thunk} + 2, name)) { // after the hint
                     error = "a broken import table for " + imported.dll;
                     return false;
                 }
-                imported.names.push_back(name);
+                if (!keep(imported.names, std::move(name), error)) {
+                    return false;
+                }
             }
-            image.imports.push_back(imported);
+            image.imports.push_back(std::move(imported));
         }
     }
 
@@ -223,9 +272,13 @@ private:
             return true;
         }
         IMAGE_EXPORT_DIRECTORY exported;
-        if (!copyAtRva(entry.VirtualAddress, exported) || exported.NumberOfNames > maxExports ||
-            exported.NumberOfFunctions > maxExports) {
+        if (!copyAtRva(entry.VirtualAddress, exported)) {
             error = "a broken export directory";
+            return false;
+        }
+        if (exported.NumberOfNames > maxExports || exported.NumberOfFunctions > maxExports) {
+            error = "an export directory of more than " + std::to_string(maxExports) +
+                    " names or functions, more than inspect reads";
             return false;
         }
         if (exported.Name != 0 && !textAt(exported.Name, image.exportName)) {
@@ -240,8 +293,11 @@ private:
                 error = "a broken export name table";
                 return false;
             }
-            image.exports.push_back(name);
+            if (!keep(image.exports, std::move(name), error)) {
+                return false;
+            }
         }
+        std::sort(image.exports.begin(), image.exports.end());
         image.ordinalBase = exported.Base;
         for (DWORD i = 0; i < exported.NumberOfFunctions; ++i) {
             DWORD functionRva = 0;
@@ -299,25 +355,30 @@ private:
             }
         }
         IMAGE_RESOURCE_DATA_ENTRY data;
-        std::uint64_t offset = 0;
-        if (!copyAtRva(std::uint64_t{root} + level, data) || data.Size > maxResourceSize ||
-            !offsetOf(data.OffsetToData, data.Size, offset)) {
+        if (!copyAtRva(std::uint64_t{root} + level, data) || data.Size > maxResourceSize) {
             error = "a broken resource entry";
             return false;
         }
-        out.assign(data_ + offset, data_ + offset + data.Size);
+        out.resize(data.Size);
+        if (!copyAtRva(data.OffsetToData, out.data(), data.Size)) {
+            out.clear();
+            error = "a broken resource entry";
+            return false;
+        }
         return true;
     }
 
     bool resources(pe_image& image, std::string& error) const {
-        const WORD manifestId = image.dll ? 2 : 1; // ISOLATIONAWARE_MANIFEST_RESOURCE_ID, or the
-                                                   // program's CREATEPROCESS_MANIFEST_RESOURCE_ID
+        // ISOLATIONAWARE_MANIFEST_RESOURCE_ID, or a program's CREATEPROCESS_MANIFEST_RESOURCE_ID.
+        image.manifestId = image.dll ? 2 : 1;
         return resource(16 /* RT_VERSION */, 1, image.version, error) &&
-               resource(24 /* RT_MANIFEST */, manifestId, image.manifest, error);
+               resource(24 /* RT_MANIFEST */, static_cast<WORD>(image.manifestId), image.manifest,
+                        error);
     }
 
     const unsigned char* data_;
     std::size_t size_;
+    read_budget& budget_;
     std::uint32_t headersSize_ = 0;
     std::vector<IMAGE_DATA_DIRECTORY> directories_;
     std::vector<IMAGE_SECTION_HEADER> sections_;
@@ -325,9 +386,16 @@ private:
 
 } // namespace
 
-bool readPeImage(const unsigned char* data, std::size_t size, pe_image& image, std::string& error) {
+bool readPeImage(const unsigned char* data, std::size_t size, pe_image& image, std::string& error,
+                 read_budget& budget) {
     image = pe_image();
-    return pe_reader(data, size).read(image, error);
+    return pe_reader(data, size, budget).read(image, error);
+}
+
+bool readPeImage(const unsigned char* data, std::size_t size, pe_image& image, std::string& error) {
+    read_budget budget;
+    budget.forFile(size);
+    return readPeImage(data, size, image, error, budget);
 }
 
 bool peExports(const pe_image& image, const std::string& name) {
@@ -337,7 +405,7 @@ bool peExports(const pe_image& image, const std::string& name) {
                ordinal - image.ordinalBase < image.ordinals.size() &&
                image.ordinals[ordinal - image.ordinalBase];
     }
-    return std::find(image.exports.begin(), image.exports.end(), name) != image.exports.end();
+    return std::binary_search(image.exports.begin(), image.exports.end(), name);
 }
 
 } // namespace kova_host
