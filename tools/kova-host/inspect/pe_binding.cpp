@@ -172,7 +172,7 @@ std::string signatureOf(const pe_image& image, const std::string& path, bool sys
     return describe(image.certificates);
 }
 
-// Whether library is our string library of the module's version, by its version resource.
+// Whether library is our string library, and of the module's version, by its version resource.
 std::string whoseIs(const pe_image& library, const version_resource* moduleVersion) {
     version_resource version;
     if (!readVersion(library, version)) {
@@ -198,8 +198,11 @@ std::string whoseIs(const pe_image& library, const version_resource* moduleVersi
                    std::begin(moduleVersion->fileVersion))) {
         return "ours: our string library, version " + found + ", the module's";
     }
-    return "not ours: our string library's name and description, but version " + found +
-           ", where the module is " + versionText(moduleVersion->fileVersion);
+    // A component of its own version, built with the SDK, ships the SDK's library beside it: the
+    // same name and description of another version may well be ours, of another build.
+    return "ours by name and description, but version " + found + " where the module is " +
+           versionText(moduleVersion->fileVersion) +
+           ": not known to be the build this module was made with";
 }
 
 void describeModule(const std::string& path, const pe_image& image,
