@@ -218,7 +218,7 @@ TEST(VersionResourceTexts, ArriveAsWritten) {
         const wchar_t* value;
     };
     const Expected texts[] = {
-        {L"FileDescription", L"Corvane \u00e9dition sp\u00e9ciale"},
+        {L"FileDescription", L"Corvane \u00e9dition sp\u00e9ciale \U0001F4A1"},
         {L"ProductName", L"\u00c9clairage \"studio\" \u2014 C:\\panels \u2713"},
         {L"CompanyName", L"Soci\u00e9t\u00e9 \U0001F4A1 Corvane"},
         {L"LegalCopyright", L"Copyright (C) Soci\u00e9t\u00e9 \U0001F4A1 Corvane"},

@@ -2,6 +2,8 @@
 // aligned to 4 bytes, its value and then its children, all within the node's length.
 #include "inspect/version_resource.h"
 
+#include "text_encoding.h"
+
 #include <windows.h>
 
 #include <cstring>
@@ -59,14 +61,26 @@ bool readNode(const std::vector<unsigned char>& data, std::size_t offset, std::s
     return true;
 }
 
+// A text value, UTF-16 in the resource, as UTF-8; a surrogate without its partner is U+FFFD.
 std::string textOf(const std::vector<unsigned char>& data, const node& n) {
     std::string text;
-    for (std::size_t p = n.value; p + 1 < n.value + n.valueSize; p += 2) {
-        const unsigned c = data[p] | data[p + 1] << 8;
+    const std::size_t end = n.value + n.valueSize;
+    const auto unitAt = [&data](std::size_t p) -> std::uint32_t {
+        return data[p] | data[p + 1] << 8;
+    };
+    for (std::size_t p = n.value; p + 1 < end; p += 2) {
+        std::uint32_t c = unitAt(p);
         if (c == 0) {
             break;
         }
-        text += c < 128 ? static_cast<char>(c) : '?';
+        if (c >= 0xD800 && c <= 0xDBFF && p + 3 < end && unitAt(p + 2) >= 0xDC00 &&
+            unitAt(p + 2) <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unitAt(p + 2) - 0xDC00);
+            p += 2;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        appendUtf8(text, c);
     }
     return text;
 }

@@ -14,8 +14,7 @@ struct version_resource {
     std::uint16_t fileVersion[4]{}; // a.b.c.d
     std::uint16_t productVersion[4]{};
     std::string table; // the key of the first string table, such as 080904b0
-    std::vector<std::pair<std::string, std::string>> texts; // its values; characters above
-                                                            // 127 read as '?'
+    std::vector<std::pair<std::string, std::string>> texts; // its values, in UTF-8
 };
 
 // Reads data. Returns false when it is not a well-formed VS_VERSIONINFO block.
