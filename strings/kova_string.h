@@ -69,7 +69,10 @@ struct kova_text_piece {
 class KOVA_STRING_API kova_string {
 public:
     kova_string();
-    // Inline: a short text is measured and copied in place, with no call into the library.
+    // Inline: a short text is measured and copied in place, with no call into the library. Forced,
+    // since a Microsoft-ABI compiler (clang-cl at /O2) would otherwise call the library's copy of
+    // it, an imported function, for every string built from a text.
+    KOVA_STRING_ALWAYS_INLINE
     kova_string(const char* text) // NOLINT(google-explicit-constructor): texts convert freely
         : data_(inline_), length_(0), capacity_(inlineCapacity), failed_(false) {
         const std::size_t n = text != nullptr ? std::strlen(text) : 0;
@@ -87,8 +90,10 @@ public:
     // with fill up to width characters; a fill of 0 pads with spaces. Negative values get a '-'.
     kova_string(int value, char fill, unsigned width, int base);
     // Inline: a string that never left the object, as nearly every one here, costs one test; a
-    // heap block goes back to the library, which allocated it. The vtable lives in the string
-    // library alone, with its key function below.
+    // heap block goes back to the library, which allocated it. In GCC's ABI the vtable lives in
+    // the string library alone, with its key function below; in the Microsoft ABI, which has no
+    // key function, each module whose code constructs a kova_string (as the inline constructor
+    // from a text does) emits a copy of its own.
     virtual ~kova_string() {
         if (data_ != inline_) {
             release();
@@ -228,7 +233,8 @@ private:
     // The same for any n, 0 included; longer copies call memcpy (the library's own).
     static void copyBytes(char* out, const char* in, std::size_t n);
 
-    // Does nothing; defined in the library, so that only the library defines the vtable.
+    // Does nothing; defined in the library, so that in GCC's ABI only the library defines the
+    // vtable (its key function). A Microsoft-ABI module's own copy of the table points at it.
     virtual void vtableAnchor() const;
 
     // operator+=(char) once the character does not fit.
