@@ -9,9 +9,12 @@
 # - KOVA_STRING_BUILDING for the string library, which exports its classes;
 # - no exceptions (/EHs-c-) in the libraries' own code, which throws nothing, and no run-time type
 #   information (/GR-), which the helper carries to its users as with GCC;
-# - the static C runtime (/MT, /MTd for Debug) for both: a facility's folders cannot be relied on
-#   to hold the VC++ redistributable (vcruntime140.dll, msvcp140.dll). Each module then has a
-#   heap of its own, which the string library allows for: every block it hands out, it frees.
+# - the static C runtime (/MT, /MTd for Debug) for both (KovaMsvcRuntime.cmake): a facility's
+#   folders cannot be relied on to hold the VC++ redistributable (vcruntime140.dll,
+#   msvcp140.dll). Each module then has a C runtime of its own (over the process heap since
+#   Visual Studio 2012, with a debug heap of its own under /MTd), so a block must be freed by the
+#   module that allocated it, which the string library allows for: every block it hands out, it
+#   frees.
 # - the helper's _purecall is taken into every module that links the helper (/INCLUDE), ahead of
 #   the runtime's own.
 include_guard(GLOBAL)

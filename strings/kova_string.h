@@ -31,8 +31,10 @@
 //   and return only its own types and plain C types, so that a module built with another C++
 //   library (the MSVC STL, libc++, libstdc++) lays out everything the same way.
 // - Every heap block of a string or a list is allocated and freed by the string library itself,
-//   never by the module that holds the object: under a statically linked C runtime each module
-//   has a heap of its own. The inline members below only read, or write inside the object's own
+//   never by the module that holds the object: under a statically linked C runtime (/MT) each
+//   module has a C runtime of its own, and a block goes back to the one that gave it (all of
+//   them take from the process heap since Visual Studio 2012, but under /MTd each keeps a debug
+//   heap of its own). The inline members below only read, or write inside the object's own
 //   room; whatever needs a block, or frees one, calls into the library.
 // - When memory runs out, an operation leaves its text as it was (a new string empty) and marks
 //   the string failed: failed() is true. The mark sticks and travels: a copy, an assignment, a
