@@ -49,7 +49,6 @@
 #include "kova_string_api.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 class kova_string;
