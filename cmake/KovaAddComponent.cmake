@@ -42,6 +42,7 @@
 
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/KovaModuleResources.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/KovaMsvcRuntime.cmake)
 
 function(kova_component_module target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "WITHOUT_ISOLATION"
@@ -90,8 +91,7 @@ function(kova_component_module target)
             # resource 2 of type RT_MANIFEST. The C runtime is linked in statically; the linker
             # always fails on an undefined symbol.
             target_link_options(${target} PRIVATE /MANIFEST:NO)
-            set_target_properties(${target} PROPERTIES
-                MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
+            kova_msvc_static_runtime(${target})
         else()
             target_link_options(${target} PRIVATE -static LINKER:--no-undefined)
         endif()

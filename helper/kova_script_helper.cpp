@@ -12,16 +12,17 @@
 // The helper library's signature. No code reads it; it sits in the static data of every module
 // the helper is linked into. It lives in this file because the dispatcher is always linked, and
 // KOVA_KEEP (or, for the MSVC linker, the /INCLUDE below) keeps it through optimisation;
-// stripping removes only its symbol, not the text. It starts on a 32-byte boundary, as GCC
-// places any array of its size by itself, so that zero bytes of padding come before it and it
-// reads as a text of its own: clang put it right after the dispatcher's jump table, whose
-// addresses end in printable bytes.
+// stripping removes only its symbol, not the text. The array starts with a NUL of its own, the
+// text at its second byte, so that the text reads as one of its own whatever comes before it:
+// clang put it right after the dispatcher's jump table, whose addresses end in printable bytes,
+// and an alignment would not do, since the data before it may end right on the boundary.
 #if defined(_MSC_VER) && defined(_M_IX86)
 #pragma comment(linker, "/INCLUDE:_kova_script_helper_signature")
 #elif defined(_MSC_VER)
 #pragma comment(linker, "/INCLUDE:kova_script_helper_signature")
 #endif
-extern "C" alignas(32) KOVA_KEEP const char kova_script_helper_signature[] =
+extern "C" KOVA_KEEP const char kova_script_helper_signature[] =
+    "\0"
     "KOVA_SIG,name=kova_script_helper,type=LIB,version=4.8.6.0,date=16/06/2017,"
     "author=Corvane team";
 

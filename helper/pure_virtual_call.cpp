@@ -4,13 +4,15 @@
 // say) goes to the C++ runtime's handler of such calls: __cxa_pure_virtual in GCC's ABI,
 // _purecall in the MSVC ABI. This definition takes its place in every module that links the
 // helper (the helper's link options make the linker take it in, before any runtime library
-// could give its own): one line to the debug output, then an orderly end of the process. It is
-// the module's own function, so nothing changes for the host's process as a whole: no handler
-// is installed, and the host's modules keep their runtime's behaviour.
+// could give its own): one line to the debug output, then an orderly end of the process with
+// status 3, the same in a module of either ABI. It is the module's own function; nothing is
+// installed for the process, and the host's modules keep their runtime's behaviour.
 // - MinGW's C++ runtime leaves __cxa_pure_virtual a weak reference in a module that does not
 //   pull its own definition in, so without this the call would jump to address 0.
-// - The MSVC runtime's _purecall would call a handler that any module of the process may have
-//   set with _set_purecall_handler; this one does not look.
+// - The MSVC runtime's _purecall would end the process through abort() (after a handler set
+//   with _set_purecall_handler, which under /MT is the module's own and which nothing here
+//   sets): a dialog box in a debug build (/MTd), and no line that says what happened. This one
+//   gives the same line and status 3 as in a GCC build instead.
 // Natively the C++ runtime's own handler (a message on standard error, then abort) does the job.
 #if defined(_WIN32)
 

@@ -9,9 +9,12 @@
 # - KOVA_STRING_BUILDING for the string library, which exports its classes;
 # - no exceptions (/EHs-c-) in the libraries' own code, which throws nothing, and no run-time type
 #   information (/GR-), which the helper carries to its users as with GCC;
-# - the static C runtime (/MT, /MTd for Debug) for both: a facility's folders cannot be relied on
-#   to hold the VC++ redistributable (vcruntime140.dll, msvcp140.dll). Each module then has a
-#   heap of its own, which the string library allows for: every block it hands out, it frees.
+# - the static C runtime (/MT, /MTd for Debug) for both (KovaMsvcRuntime.cmake): a facility's
+#   folders cannot be relied on to hold the VC++ redistributable (vcruntime140.dll,
+#   msvcp140.dll). Each module then has a C runtime of its own (over the process heap since
+#   Visual Studio 2012, with a debug heap of its own under /MTd), so a block must be freed by the
+#   module that allocated it, which the string library allows for: every block it hands out, it
+#   frees.
 # - the helper's _purecall is taken into every module that links the helper (/INCLUDE), ahead of
 #   the runtime's own.
 include_guard(GLOBAL)
@@ -30,26 +33,22 @@ if(NOT kova_runtime_policy STREQUAL "NEW")
                         "cmake_minimum_required(VERSION 3.15) or later sets")
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/KovaMsvcRuntime.cmake)
 include(${KOVA_SDK_SOURCE_DIR}/strings/sources.cmake)
 include(${KOVA_SDK_SOURCE_DIR}/helper/sources.cmake)
 list(TRANSFORM KOVA_STRING_SOURCES PREPEND ${KOVA_SDK_SOURCE_DIR}/strings/)
 list(TRANSFORM KOVA_SCRIPT_HELPER_SOURCES PREPEND ${KOVA_SDK_SOURCE_DIR}/helper/)
 list(TRANSFORM KOVA_SCRIPT_HELPER_WIN32_SOURCES PREPEND ${KOVA_SDK_SOURCE_DIR}/helper/)
 
-set(KOVA_MSVC_RUNTIME "MultiThreaded$<$<CONFIG:Debug>:Debug>")
-
 # The string library: kova_string.dll and its import library.
 add_library(kova_string SHARED ${KOVA_STRING_SOURCES})
 target_include_directories(kova_string PUBLIC ${KOVA_SDK_INCLUDE_DIR})
 target_compile_definitions(kova_string PRIVATE KOVA_STRING_BUILDING)
 target_compile_options(kova_string PRIVATE /EHs-c- /GR-)
-set_target_properties(kova_string PROPERTIES
-    PREFIX ""
-    OUTPUT_NAME kova_string
-    MSVC_RUNTIME_LIBRARY "${KOVA_MSVC_RUNTIME}")
+set_target_properties(kova_string PROPERTIES PREFIX "" OUTPUT_NAME kova_string)
+kova_msvc_static_runtime(kova_string)
 kova_version_resource(TARGET kova_string NAME kova_string VERSION ${KOVA_SDK_VERSION}
-    DESCRIPTION "String library of the Corvane script components"
-    PRODUCT "Corvane script components")
+    DESCRIPTION "${KOVA_STRING_DESCRIPTION}" PRODUCT "${KOVA_STRING_PRODUCT}")
 add_library(Kova::string ALIAS kova_string)
 
 # The helper: a static library, linked into each component module.
@@ -60,5 +59,5 @@ target_link_libraries(kova_script_helper PUBLIC Kova::interface kova_string)
 target_compile_options(kova_script_helper PRIVATE /EHs-c- PUBLIC /GR-)
 # The C name of _purecall on 32-bit Windows carries a leading underscore.
 target_link_options(kova_script_helper INTERFACE /INCLUDE:__purecall)
-set_target_properties(kova_script_helper PROPERTIES MSVC_RUNTIME_LIBRARY "${KOVA_MSVC_RUNTIME}")
+kova_msvc_static_runtime(kova_script_helper)
 add_library(Kova::script_helper ALIAS kova_script_helper)

@@ -31,8 +31,10 @@
 //   and return only its own types and plain C types, so that a module built with another C++
 //   library (the MSVC STL, libc++, libstdc++) lays out everything the same way.
 // - Every heap block of a string or a list is allocated and freed by the string library itself,
-//   never by the module that holds the object: under a statically linked C runtime each module
-//   has a heap of its own. The inline members below only read, or write inside the object's own
+//   never by the module that holds the object: under a statically linked C runtime (/MT) each
+//   module has a C runtime of its own, and a block goes back to the one that gave it (all of
+//   them take from the process heap since Visual Studio 2012, but under /MTd each keeps a debug
+//   heap of its own). The inline members below only read, or write inside the object's own
 //   room; whatever needs a block, or frees one, calls into the library.
 // - When memory runs out, an operation leaves its text as it was (a new string empty) and marks
 //   the string failed: failed() is true. The mark sticks and travels: a copy, an assignment, a
@@ -47,7 +49,6 @@
 #include "kova_string_api.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 class kova_string;
@@ -69,7 +70,10 @@ struct kova_text_piece {
 class KOVA_STRING_API kova_string {
 public:
     kova_string();
-    // Inline: a short text is measured and copied in place, with no call into the library.
+    // Inline: a short text is measured and copied in place, with no call into the library. Forced,
+    // since a Microsoft-ABI compiler (clang-cl at /O2) would otherwise call the library's copy of
+    // it, an imported function, for every string built from a text.
+    KOVA_STRING_ALWAYS_INLINE
     kova_string(const char* text) // NOLINT(google-explicit-constructor): texts convert freely
         : data_(inline_), length_(0), capacity_(inlineCapacity), failed_(false) {
         const std::size_t n = text != nullptr ? std::strlen(text) : 0;
@@ -87,8 +91,10 @@ public:
     // with fill up to width characters; a fill of 0 pads with spaces. Negative values get a '-'.
     kova_string(int value, char fill, unsigned width, int base);
     // Inline: a string that never left the object, as nearly every one here, costs one test; a
-    // heap block goes back to the library, which allocated it. The vtable lives in the string
-    // library alone, with its key function below.
+    // heap block goes back to the library, which allocated it. In GCC's ABI the vtable lives in
+    // the string library alone, with its key function below; in the Microsoft ABI, which has no
+    // key function, each module whose code constructs a kova_string (as the inline constructor
+    // from a text does) emits a copy of its own.
     virtual ~kova_string() {
         if (data_ != inline_) {
             release();
@@ -228,7 +234,8 @@ private:
     // The same for any n, 0 included; longer copies call memcpy (the library's own).
     static void copyBytes(char* out, const char* in, std::size_t n);
 
-    // Does nothing; defined in the library, so that only the library defines the vtable.
+    // Does nothing; defined in the library, so that in GCC's ABI only the library defines the
+    // vtable (its key function). A Microsoft-ABI module's own copy of the table points at it.
     virtual void vtableAnchor() const;
 
     // operator+=(char) once the character does not fit.

@@ -4,3 +4,7 @@
 set(KOVA_STRING_SOURCES
     kova_string.cpp
     kova_stringlist.cpp)
+# The texts of its version resource, the same in both builds: with its InternalName, what tells
+# it from another library of the same file name.
+set(KOVA_STRING_DESCRIPTION "String library of the Corvane script components")
+set(KOVA_STRING_PRODUCT "Corvane script components")

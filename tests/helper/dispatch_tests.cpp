@@ -286,8 +286,11 @@ TEST(dispatch_without_host, WorksAndDestroysQuietly) {
     delete handle; // sends nothing, since there is nowhere to send it
 }
 
+// A NUL comes first, so that in the module the text reads as one of its own whatever precedes
+// the array; the text follows it.
 TEST(helper_signature, NamesTheLibraryAndItsAuthor) {
-    const std::string signature = kova_script_helper_signature;
+    EXPECT_EQ(kova_script_helper_signature[0], '\0');
+    const std::string signature = kova_script_helper_signature + 1;
     const std::string start =
         "KOVA_SIG,name=kova_script_helper,type=LIB,version=4.8.6.0,date=16/06/2017,";
     const std::string end = ",author=Corvane team";

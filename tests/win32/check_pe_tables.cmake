@@ -3,6 +3,9 @@
 #   cmake -DOBJDUMP=<objdump> -DMODULE=<dll> -DCHECK=imports -DALLOWED=<dll,...>
 #         [-DREQUIRED=<dll,...>] -P check_pe_tables.cmake
 #       the module imports only from ALLOWED (compared without case), and from each of REQUIRED
+#   cmake -DOBJDUMP=<objdump> -DMODULE=<dll> -DCHECK=imports-free-of -DDLL=<dll>
+#         -DFORBIDDEN=<name,...> -P check_pe_tables.cmake
+#       the module imports names from DLL, and none of FORBIDDEN (decorated names, compared whole)
 #   cmake -DOBJDUMP=<objdump> -DMODULE=<dll> -DCHECK=exports -DEXPORTS=<name,...>
 #         -DDLL_NAME=<name> -P check_pe_tables.cmake
 #       the export table names exactly EXPORTS, undecorated, and the module calls itself DLL_NAME
@@ -78,6 +81,41 @@ if(CHECK STREQUAL "imports")
         endif()
     endforeach()
 
+elseif(CHECK STREQUAL "imports-free-of")
+    read_private_headers(listing)
+    # The names imported from DLL: the lines after the one that names it, each an address, a
+    # hint and the name ("\t45ae\t    0  ??0kova_string@@QAE@PBD@Z").
+    string(TOLOWER "${DLL}" dll)
+    string(REPLACE "\n" ";" lines "${listing}")
+    set(names)
+    set(inside FALSE)
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^\tDLL Name: (.+)$")
+            string(TOLOWER "${CMAKE_MATCH_1}" name)
+            string(STRIP "${name}" name)
+            if(name STREQUAL dll)
+                set(inside TRUE)
+            else()
+                set(inside FALSE)
+            endif()
+        elseif(inside AND line MATCHES "^\t[0-9a-fA-F]+\t +[0-9]+  (.+)$")
+            list(APPEND names "${CMAKE_MATCH_1}")
+        elseif(NOT line MATCHES "^\tvma: ")
+            set(inside FALSE)
+        endif()
+    endforeach()
+    list(LENGTH names count)
+    message(STATUS "${count} names imported from ${DLL}")
+    if(count EQUAL 0)
+        fail("imports nothing from ${DLL}")
+    endif()
+    string(REPLACE "," ";" FORBIDDEN "${FORBIDDEN}")
+    foreach(name IN LISTS FORBIDDEN)
+        if(name IN_LIST names)
+            fail("imports ${name} from ${DLL}")
+        endif()
+    endforeach()
+
 elseif(CHECK STREQUAL "exports")
     read_private_headers(listing)
     if(NOT listing MATCHES "\nName[ \t]+[0-9a-fA-F]+ ([^\n]+)")
@@ -146,5 +184,6 @@ elseif(CHECK STREQUAL "defines")
     endif()
 
 else()
-    message(FATAL_ERROR "CHECK must be imports, exports, signature or defines")
+    message(FATAL_ERROR "CHECK must be imports, imports-free-of, exports, exports-free-of, "
+                        "signature or defines")
 endif()

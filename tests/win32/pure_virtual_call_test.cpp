@@ -1,6 +1,7 @@
 // A pure virtual call in a module that links the helper: one line to the debug output, then the
 // process ends with status 3, instead of a jump to whatever the weak reference pointed at.
 #include "kova_script_helper.h"
+#include "pure_virtual_hook.h"
 
 #include <gtest/gtest.h>
 
@@ -8,30 +9,6 @@
 #include <windows.h>
 
 #include <cstdio>
-
-// Outside the anonymous namespace: there the optimiser would know every class derived from
-// hooked_base, and call hooked_derived::hook directly.
-class hooked_base;
-void callHook(hooked_base* object);
-
-// Its destructor calls a hook through the table while only the base part is left, the way a
-// destructor that calls its own virtual functions does by mistake.
-class hooked_base {
-public:
-    virtual ~hooked_base() { callHook(this); }
-    virtual void hook() = 0;
-};
-
-// The object is hidden from the optimiser, so that the call goes through the table as it stands.
-__attribute__((noinline)) void callHook(hooked_base* object) {
-    __asm__("" : "+r"(object));
-    object->hook();
-}
-
-class hooked_derived : public hooked_base {
-public:
-    void hook() override {}
-};
 
 namespace {
 

@@ -1,9 +1,11 @@
 // malloc, calloc, realloc and free of every module the stand-in toolchain links, over a heap of
-// the module's own: what the static C runtime (/MT) gives each module of a real MSVC build.
-// msvc_host's import library would hand every module the one heap of msvcrt.dll, where a block
-// freed by a module that did not allocate it goes unnoticed. Here such a free (or realloc) ends
-// the process with one line on the debug output and status 0x4B48 ("KH"), where the real runtime
-// would corrupt the heap.
+// the module's own, so that the rule of a static C runtime (/MT) is enforced: a block goes back
+// to the module whose runtime gave it. A real MSVC build is less strict: each module's runtime
+// takes from the one process heap (since Visual Studio 2012), and only the debug runtime (/MTd),
+// with a debug heap of its own in each module, may notice a block of another module's.
+// msvc_host's import library would hand every module the one heap of msvcrt.dll, where such a
+// block goes unnoticed too. Here a free (or realloc) of it ends the process with one line on the
+// debug output and status 0x4B48 ("KH").
 //
 // The compiler calls these through the import entries that Wine's headers declare them with
 // (__declspec(dllimport)), so the entries are defined here, before the import library could
