@@ -238,7 +238,7 @@ HANDLE killingJob() {
 } // namespace
 
 child_outcome runChild(const std::string& exe, const std::vector<std::string>& args,
-                       bool withResultChannel, double timeoutSeconds) {
+                       double timeoutSeconds) {
     child_outcome outcome;
     HANDLE outRead = nullptr;
     HANDLE outWrite = nullptr;
@@ -252,11 +252,9 @@ child_outcome runChild(const std::string& exe, const std::vector<std::string>& a
         CloseHandle(outWrite);
         return outcome;
     }
-    std::string commandLine = quoteArgument(exe);
-    if (withResultChannel) {
-        commandLine +=
-            " --result-channel " + std::to_string(reinterpret_cast<std::uintptr_t>(resultWrite));
-    }
+    std::string commandLine =
+        quoteArgument(exe) + " --result-channel " +
+        std::to_string(reinterpret_cast<std::uintptr_t>(resultWrite));
     for (const std::string& arg : args) {
         commandLine += " " + quoteArgument(arg);
     }
@@ -518,7 +516,7 @@ sigset_t blockEndingSignals() {
 } // namespace
 
 child_outcome runChild(const std::string& exe, const std::vector<std::string>& args,
-                       bool withResultChannel, double timeoutSeconds) {
+                       double timeoutSeconds) {
     child_outcome outcome;
     endGroupOnSignals();
     int out[2];
@@ -531,11 +529,7 @@ child_outcome runChild(const std::string& exe, const std::vector<std::string>& a
         close(out[1]);
         return outcome;
     }
-    std::vector<std::string> words = {exe};
-    if (withResultChannel) {
-        words.push_back("--result-channel");
-        words.push_back(std::to_string(resultDescriptor));
-    }
+    std::vector<std::string> words = {exe, "--result-channel", std::to_string(resultDescriptor)};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& word : words) {
@@ -668,12 +662,7 @@ void reportCrashes() {
 #endif
 
 child_outcome runSelf(const std::vector<std::string>& args, double timeoutSeconds) {
-    return runChild(kova_own_executable(), args, true, timeoutSeconds);
-}
-
-child_outcome runProgram(const std::string& exe, const std::vector<std::string>& args,
-                         double timeoutSeconds) {
-    return runChild(exe, args, false, timeoutSeconds);
+    return runChild(kova_own_executable(), args, timeoutSeconds);
 }
 
 } // namespace kova_host

@@ -39,17 +39,13 @@ struct child_outcome {
     double seconds = 0;            // how long it ran
 };
 
-// Runs this executable again with "--result-channel N" and then args, its standard output
+// Runs the program at path exe with "--result-channel N" and then args, its standard output
 // captured, and waits at most timeoutSeconds for it; a child still running then is killed.
-child_outcome runSelf(const std::vector<std::string>& args, double timeoutSeconds);
-
-// The same for the program at path exe, with args alone (it gets no result channel).
-child_outcome runProgram(const std::string& exe, const std::vector<std::string>& args,
-                         double timeoutSeconds);
-
-// What runSelf and runProgram share, on each system.
 child_outcome runChild(const std::string& exe, const std::vector<std::string>& args,
-                       bool withResultChannel, double timeoutSeconds);
+                       double timeoutSeconds);
+
+// The same for this executable.
+child_outcome runSelf(const std::vector<std::string>& args, double timeoutSeconds);
 
 // The child's side. Takes the channel named by --result-channel (false for a bad value), and
 // keeps it from the processes that the module may start.

@@ -266,7 +266,7 @@ bool inspectModule(const std::string& module, const std::string& hostDir, module
         }
     }
     const child_outcome outcome =
-        runChild(kova_beside_executable("kova-module-probe"), args, true, childSeconds);
+        runChild(kova_beside_executable("kova-module-probe"), args, childSeconds);
     const child_report child = parseChild(outcome.result);
     const bool probed = outcome.how == child_outcome::ending::exited && outcome.exitCode == 0;
     if (probed && !child.whole) {
