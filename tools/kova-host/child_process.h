@@ -12,8 +12,7 @@
 //   kova-host itself is ended meanwhile (Ctrl-C, SIGTERM, SIGHUP; on Windows in any way, since
 //   the job ends with its last handle), the group is ended with it.
 //
-// child_process.cpp is, with platform.cpp, one of the two files of kova-host that differ between
-// the native build (posix_spawn) and the Windows build (CreateProcess).
+// child_process.cpp holds a native branch (posix_spawn) and a Windows branch (CreateProcess).
 #pragma once
 
 #include <cstddef>

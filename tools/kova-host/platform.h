@@ -2,8 +2,7 @@
 // component_module.h) and running child processes (child_process.h): the standard streams,
 // reading its input files, writing its output files, and the system's ANSI code page.
 //
-// platform.cpp is, with child_process.cpp, one of the two files of kova-host that differ between
-// the native build and the Windows build.
+// platform.cpp holds a native branch and a Windows branch of each of these.
 #pragma once
 
 #include <cstddef>
