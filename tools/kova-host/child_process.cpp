@@ -157,21 +157,8 @@ void describePlace(const void* address, char* text, std::size_t size) {
 
 // The place a crashed child named on its result channel, as " at PLACE"; empty when it named none.
 std::string reportedPlace(const std::string& channel) {
-    std::string place;
-    std::string::size_type at = 0;
-    while (at < channel.size()) {
-        const std::string::size_type end = channel.find('\n', at);
-        if (end == std::string::npos) {
-            break;
-        }
-        const std::string::size_type start = at + sizeof crashPlaceLine - 1;
-        if (start <= end && channel.compare(at, sizeof crashPlaceLine - 1, crashPlaceLine) == 0) {
-            place =
-                " at " + channel.substr(start, std::min<std::string::size_type>(end - start, 300));
-        }
-        at = end + 1;
-    }
-    return place;
+    const std::string line = lastLine(channel, {crashPlaceLine});
+    return line.empty() ? line : " at " + line.substr(sizeof crashPlaceLine - 1, 300);
 }
 
 // In a child: names the place on the result channel, then ends the process with the exception's
@@ -252,9 +239,8 @@ child_outcome runChild(const std::string& exe, const std::vector<std::string>& a
         CloseHandle(outWrite);
         return outcome;
     }
-    std::string commandLine =
-        quoteArgument(exe) + " --result-channel " +
-        std::to_string(reinterpret_cast<std::uintptr_t>(resultWrite));
+    std::string commandLine = quoteArgument(exe) + " --result-channel " +
+                              std::to_string(reinterpret_cast<std::uintptr_t>(resultWrite));
     for (const std::string& arg : args) {
         commandLine += " " + quoteArgument(arg);
     }
@@ -660,6 +646,25 @@ void reportCrashes() {
 }
 
 #endif
+
+std::string lastLine(const std::string& channel, std::initializer_list<const char*> words) {
+    std::string last;
+    std::string::size_type at = 0;
+    while (at < channel.size()) {
+        const std::string::size_type end = channel.find('\n', at);
+        if (end == std::string::npos) {
+            break;
+        }
+        for (const char* word : words) {
+            const std::size_t length = std::strlen(word);
+            if (end - at >= length && channel.compare(at, length, word) == 0) {
+                last = channel.substr(at, end - at);
+            }
+        }
+        at = end + 1;
+    }
+    return last;
+}
 
 child_outcome runSelf(const std::vector<std::string>& args, double timeoutSeconds) {
     return runChild(kova_own_executable(), args, timeoutSeconds);

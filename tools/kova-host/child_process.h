@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,11 @@ child_outcome runSelf(const std::vector<std::string>& args, double timeoutSecond
 bool openResultChannel(const std::string& value);
 // Writes text on the result channel (nothing when there is none).
 void writeResult(const std::string& text);
+
+// The parent's side: the last line of what a child wrote on its result channel that starts with
+// one of words, without its line end; empty when there is none. A line cut short by the end of
+// the child counts for nothing.
+std::string lastLine(const std::string& channel, std::initializer_list<const char*> words);
 
 // Called first in a child process: a crash there must end the process at once with its cause,
 // without any crash dialog or debugger. On Windows the child first names the crash's place on
