@@ -128,14 +128,6 @@ path_kind kindOf(const std::string& path) {
     return kind;
 }
 
-std::string folderOf(const std::string& path) {
-    const std::string::size_type slash = path.find_last_of("/\\");
-    if (slash != std::string::npos) {
-        return path.substr(0, slash + 1);
-    }
-    return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : std::string(".");
-}
-
 std::string lastError() {
     return kova_system_message(GetLastError());
 }
@@ -306,13 +298,6 @@ bool ansiCodePageCharacters(const char*, std::size_t, std::vector<std::uint32_t>
 
 namespace {
 
-std::string folderOf(const std::string& path) {
-    const std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".")
-           : slash == 0               ? std::string("/")
-                                      : path.substr(0, slash);
-}
-
 std::string baseOf(const std::string& path) {
     const std::string::size_type slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -323,8 +308,9 @@ std::string baseOf(const std::string& path) {
 int createTemporary(const std::string& path, std::string& name, std::string& error) {
     static unsigned made = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folderOf(path) + "/." + baseOf(path) + ".kova-host-" + std::to_string(getpid()) +
-               "-" + std::to_string(++made);
+        name =
+            inFolder(folderOf(path), "." + baseOf(path) + ".kova-host-" + std::to_string(getpid()) +
+                                         "-" + std::to_string(++made));
         const int file = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (file >= 0) {
             return file;
@@ -430,5 +416,40 @@ bool writeWholeFile(const std::string& path, const std::string& bytes, std::stri
 }
 
 #endif
+
+namespace {
+
+#if defined(_WIN32)
+const char* const separators = "/\\";
+const char separator = '\\';
+#else
+const char* const separators = "/";
+const char separator = '/';
+#endif
+
+} // namespace
+
+std::string folderOf(const std::string& path) {
+    const std::string::size_type slash = path.find_last_of(separators);
+#if defined(_WIN32)
+    const bool drive = path.size() >= 2 && path[1] == ':';
+#else
+    const bool drive = false;
+#endif
+    if (slash == std::string::npos) {
+        return drive ? path.substr(0, 2) : std::string(".");
+    }
+    // A file in the root: the root keeps its separator ("/", "C:\\"); "C:" is another folder.
+    const std::string::size_type root = drive ? 2 : 0;
+    return path.substr(0, slash == root ? slash + 1 : slash);
+}
+
+std::string inFolder(const std::string& folder, const std::string& name) {
+    if (folder.empty()) {
+        return name;
+    }
+    const bool ends = std::strchr(separators, folder.back()) != nullptr;
+    return ends ? folder + name : folder + separator + name;
+}
 
 } // namespace kova_host

@@ -55,6 +55,14 @@ bool writeWholeFile(const std::string& path, const std::string& bytes, std::stri
 // folder, and path is not a folder nor a file that may not be written. False with the reason.
 bool checkWritable(const std::string& path, std::string& error);
 
+// The folder that holds the file at path: what comes before its last separator ('/', and '\' on
+// Windows), the root itself for a file in the root ("/", "C:\"), and "." for a bare file name
+// ("C:" for "C:name" on Windows: the current folder of drive C).
+std::string folderOf(const std::string& path);
+// The path of the file name in folder: folder, a separator unless it ends in one, then name;
+// name alone when folder is empty.
+std::string inFolder(const std::string& folder, const std::string& name);
+
 // The characters (code points) of count bytes in the system's ANSI code page, the one its A
 // functions use on Windows. False when the code page has no characters for them, and always
 // natively, where there is no such code page.

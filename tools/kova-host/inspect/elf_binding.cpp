@@ -20,6 +20,7 @@
 #include "inspect/elf_image.h"
 #include "inspect/module_file.h"
 #include "inspect/read_budget.h"
+#include "platform.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -56,10 +57,6 @@ std::string absolute(const std::string& path) {
     std::error_code failed;
     const fs::path full = fs::weakly_canonical(fs::absolute(path), failed);
     return failed ? path : full.string();
-}
-
-std::string folderOf(const std::string& path) {
-    return fs::path(path).parent_path().string();
 }
 
 void describeModule(const std::string& path, const elf_image& image, module_report& report) {

@@ -27,6 +27,7 @@
 #include "inspect/read_budget.h"
 #include "inspect/signature_trust.h"
 #include "inspect/version_resource.h"
+#include "platform.h"
 
 #include <windows.h>
 
@@ -60,19 +61,6 @@ std::string fullPath(const std::string& path) {
     char full[MAX_PATH * 4];
     const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
     return length > 0 && length < sizeof full ? std::string(full, length) : path;
-}
-
-std::string folderOf(const std::string& path) {
-    const std::string::size_type slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string inFolder(const std::string& folder, const std::string& file) {
-    if (folder.empty()) {
-        return file;
-    }
-    const char last = folder.back();
-    return folder + (last == '\\' || last == '/' ? "" : "\\") + file;
 }
 
 bool isFile(const std::string& path) {
