@@ -29,11 +29,7 @@ std::string overwrittenInput(const validate_options& options,
     }
     if (!options.reproducers.empty()) {
         for (const std::string& check : checks) {
-            bool excluded = false;
-            for (const exclusion& skipped : options.excluded) {
-                excluded = excluded || skipped.check == check;
-            }
-            if (excluded) {
+            if (findExclusion(options, check) != nullptr) {
                 continue; // a check that does not run writes nothing
             }
             for (const std::string& file : reproducerFiles(options.reproducers, check)) {
