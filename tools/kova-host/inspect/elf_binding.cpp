@@ -215,6 +215,14 @@ std::string hostBinding(const std::string& name, const std::string& bound,
 
 } // namespace
 
+std::vector<std::string> importedLibraries(const std::string& module) {
+    elf_image image;
+    read_budget budget;
+    std::string error;
+    return readModule(module, image, error, budget) ? std::move(image.needed)
+                                                    : std::vector<std::string>();
+}
+
 bool isHostFolder(const std::string& dir, std::string& error) {
     struct stat info {};
     if (stat(dir.c_str(), &info) != 0) {

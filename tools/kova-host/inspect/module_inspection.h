@@ -53,6 +53,10 @@ struct module_report {
 bool inspectModule(const std::string& module, const std::string& hostDir, module_report& report,
                    std::string& error);
 
+// The names of the libraries the module file imports, in its order, as it names them (the DLLs
+// of its PE import table; its ELF DT_NEEDED entries); none when it cannot be read as a module.
+std::vector<std::string> importedLibraries(const std::string& module);
+
 // True when dir is a folder; false, with the system's reason, when it does not exist, cannot be
 // reached or is something else.
 bool isHostFolder(const std::string& dir, std::string& error);

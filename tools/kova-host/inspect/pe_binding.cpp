@@ -347,6 +347,19 @@ bool readUse(const file_use& use, std::vector<pe_import>& imports,
 
 } // namespace
 
+std::vector<std::string> importedLibraries(const std::string& module) {
+    pe_image image;
+    read_budget budget;
+    std::string error;
+    std::vector<std::string> names;
+    if (readModule(module, image, error, budget)) {
+        for (pe_import& imported : image.imports) {
+            names.push_back(std::move(imported.dll));
+        }
+    }
+    return names;
+}
+
 bool isHostFolder(const std::string& dir, std::string& error) {
     const DWORD attributes = GetFileAttributesA(dir.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {

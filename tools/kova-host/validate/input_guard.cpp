@@ -2,6 +2,7 @@
 #include "validate/input_guard.h"
 
 #include "component_module.h"
+#include "inspect/module_inspection.h"
 #include "platform.h"
 #include "validate/reproducer.h"
 
@@ -22,6 +23,13 @@ std::string overwrittenInput(const validate_options& options,
                                       {"kova-host's own program", kova_own_executable()}};
     for (const std::string& file : options.exclusionFiles) {
         inputs.push_back({"the exclusion file", file});
+    }
+    // The libraries beside the module that it imports: its own string library, loaded with it.
+    const std::string folder = folderOf(options.module);
+    for (const std::string& name : importedLibraries(options.module)) {
+        if (name.find_first_of("/\\") == std::string::npos) {
+            inputs.push_back({"a library the module imports", inFolder(folder, name)});
+        }
     }
     std::vector<named_file> outputs;
     if (!options.junit.empty()) {
