@@ -29,6 +29,10 @@ namespace kova_host {
 
 namespace {
 
+// What puts a crash's place after its cause: "exception 0xC0000005 (access violation) at
+// Corvane.dll+0x1a2b".
+const char* const placeMark = " at ";
+
 // Keeps bytes up to the cap and counts them all.
 void keep(std::string& kept, std::uint64_t& count, const char* bytes, std::size_t size) {
     count += size;
@@ -158,7 +162,7 @@ void describePlace(const void* address, char* text, std::size_t size) {
 // The place a crashed child named on its result channel, as " at PLACE"; empty when it named none.
 std::string reportedPlace(const std::string& channel) {
     const std::string line = lastLine(channel, {crashPlaceLine});
-    return line.empty() ? line : " at " + line.substr(sizeof crashPlaceLine - 1, 300);
+    return line.empty() ? line : placeMark + line.substr(sizeof crashPlaceLine - 1, 300);
 }
 
 // In a child: names the place on the result channel, then ends the process with the exception's
@@ -646,6 +650,10 @@ void reportCrashes() {
 }
 
 #endif
+
+std::string crashCause(const std::string& crash) {
+    return crash.substr(0, crash.find(placeMark));
+}
 
 std::string lastLine(const std::string& channel, std::initializer_list<const char*> words) {
     std::string last;

@@ -39,6 +39,10 @@ struct child_outcome {
     double seconds = 0;            // how long it ran
 };
 
+// A crash as child_outcome::crash says it, without its place on Windows: the signal or the
+// exception alone, which stays the same from one run to the next wherever the crash happens.
+std::string crashCause(const std::string& crash);
+
 // Runs the program at path exe with "--result-channel N" and then args, its standard output
 // captured, and waits at most timeoutSeconds for it; a child still running then is killed.
 child_outcome runChild(const std::string& exe, const std::vector<std::string>& args,
