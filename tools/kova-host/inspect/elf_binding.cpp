@@ -273,14 +273,21 @@ bool inspectModule(const std::string& module, const std::string& hostDir, module
     const child_outcome outcome =
         runChild(kova_beside_executable("kova-module-probe"), args, childSeconds);
     const child_report child = parseChild(outcome.result);
-    const bool probed = outcome.how == child_outcome::ending::exited && outcome.exitCode == 0;
-    if (probed && !child.whole) {
+    const bool exited = outcome.how == child_outcome::ending::exited && outcome.exitCode == 0;
+    if (exited && !child.whole && outcome.result.size() >= outputCap) {
         error = "kova-module-probe's report of what the loader bound is longer than " +
                 std::to_string(outputCap / 1024) + " KiB, more than inspect reads";
         return false;
     }
+    // A probe that exits 0 before its last line did not end itself: the module's constructors,
+    // run by dlopen, did.
+    const bool probed = exited && child.whole;
     if (!probed) {
-        report.notes.push_back("opening the module in a child process " + describeEnding(outcome));
+        report.notes.push_back(
+            "opening the module in a child process " +
+            (exited ? std::string("ended before its report was whole: the module's start-up "
+                                  "code ended the process")
+                    : describeEnding(outcome)));
         report.failed = true;
     }
     std::map<std::string, std::string> preloadFailed(child.preloadFailed.begin(),
