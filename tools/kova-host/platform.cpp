@@ -74,19 +74,27 @@ void closeInput(int input) {
     }
 }
 
-bool ansiCodePageCharacters(const char* bytes, std::size_t count,
-                            std::vector<std::uint32_t>& characters) {
+unsigned ansiCodePage() {
+    return GetACP();
+}
+
+bool codePageLeadByte(unsigned codePage, unsigned char byte) {
+    return codePage != 0 && IsDBCSLeadByteEx(codePage, byte) != FALSE;
+}
+
+bool codePageCharacters(unsigned codePage, const char* bytes, std::size_t count,
+                        std::vector<std::uint32_t>& characters) {
     characters.clear();
-    if (count == 0 || count > INT_MAX) {
+    if (codePage == 0 || count == 0 || count > INT_MAX) {
         return false;
     }
     const int size = static_cast<int>(count);
-    const int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes, size, nullptr, 0);
+    const int units = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, size, nullptr, 0);
     if (units <= 0) {
         return false;
     }
     std::vector<wchar_t> wide(static_cast<std::size_t>(units));
-    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes, size, wide.data(), units) !=
+    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, size, wide.data(), units) !=
         units) {
         return false;
     }
@@ -291,7 +299,16 @@ void closeInput(int input) {
     }
 }
 
-bool ansiCodePageCharacters(const char*, std::size_t, std::vector<std::uint32_t>& characters) {
+unsigned ansiCodePage() {
+    return 0;
+}
+
+bool codePageLeadByte(unsigned, unsigned char) {
+    return false;
+}
+
+bool codePageCharacters(unsigned, const char*, std::size_t,
+                        std::vector<std::uint32_t>& characters) {
     characters.clear();
     return false;
 }

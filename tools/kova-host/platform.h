@@ -63,10 +63,15 @@ std::string folderOf(const std::string& path);
 // name alone when folder is empty.
 std::string inFolder(const std::string& folder, const std::string& name);
 
-// The characters (code points) of count bytes in the system's ANSI code page, the one its A
-// functions use on Windows. False when the code page has no characters for them, and always
-// natively, where there is no such code page.
-bool ansiCodePageCharacters(const char* bytes, std::size_t count,
-                            std::vector<std::uint32_t>& characters);
+// The system's ANSI code page, the one its A functions use on Windows (GetACP: 1252, 932...);
+// 0 natively, where there is no such code page.
+unsigned ansiCodePage();
+// The characters (code points) of count bytes in a code page (0: none). False when the code page
+// has no characters for them, and always for code page 0.
+bool codePageCharacters(unsigned codePage, const char* bytes, std::size_t count,
+                        std::vector<std::uint32_t>& characters);
+// Whether byte is the first of a character of two bytes in a code page of such characters (932,
+// 936, 949, 950), whose second byte may be one of ASCII's; false otherwise.
+bool codePageLeadByte(unsigned codePage, unsigned char byte);
 
 } // namespace kova_host

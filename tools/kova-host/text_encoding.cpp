@@ -58,6 +58,11 @@ std::size_t wellFormed(const std::string& text, std::size_t at, std::uint32_t& c
 } // namespace
 
 void forEachCharacter(const std::string& text, const std::function<void(std::uint32_t)>& take) {
+    forEachCharacter(text, ansiCodePage(), take);
+}
+
+void forEachCharacter(const std::string& text, unsigned codePage,
+                      const std::function<void(std::uint32_t)>& take) {
     std::size_t at = 0;
     std::vector<std::uint32_t> characters;
     while (at < text.size()) {
@@ -68,12 +73,14 @@ void forEachCharacter(const std::string& text, const std::function<void(std::uin
             at += length;
             continue;
         }
-        // A run of bytes none of which starts a well-formed sequence.
-        std::size_t end = at + 1;
-        while (end < text.size() && wellFormed(text, end, codePoint) == 0) {
-            ++end;
-        }
-        if (ansiCodePageCharacters(text.data() + at, end - at, characters)) {
+        // A run of bytes none of which starts a well-formed sequence, each lead byte of the code
+        // page with the byte after it.
+        std::size_t end = at;
+        do {
+            const bool lead = codePageLeadByte(codePage, static_cast<unsigned char>(text[end]));
+            end += lead && end + 1 < text.size() ? 2 : 1;
+        } while (end < text.size() && wellFormed(text, end, codePoint) == 0);
+        if (codePageCharacters(codePage, text.data() + at, end - at, characters)) {
             for (const std::uint32_t character : characters) {
                 take(character);
             }
