@@ -144,11 +144,12 @@ with them, and the module is opened with dlopen (RTLD_NOW) in a child process. E
 DIR with the name of one the module imports is named, with whether it is ours (its version
 resource) and whether it is bound. On Windows it says whether the module and each DLL bound is
 signed (its certificate table) and whether WinVerifyTrust accepts the signature; under Wine, what
-Wine answers. Control bytes in names are printed as \xHH. Exit code: 0 when everything
-resolves, 1 when anything does not (every unresolved name is listed, and a mismatch of C++ name
-schemes is named), 2 for a file that is not a module (or not a regular file), a DIR that is not
-a folder, or a module that names more than inspect keeps (twice the file's size and 1 MiB,
-96 MiB in all).
+Wine answers. It writes UTF-8 (on Windows a text that is not UTF-8 is read in the ANSI code
+page), control characters (C0, DEL, C1) as \xHH of their UTF-8 bytes. Exit code: 0 when
+everything resolves, 1 when anything does not (every unresolved name is listed, and a mismatch
+of C++ name schemes is named), 2 for a file that is not a module (or not a regular file), a DIR
+that is not a folder, or a module that names more than inspect keeps (twice the file's size and
+1 MiB, 96 MiB in all).
 )";
 
 void replaceAll(std::string& in, const std::string& what, const std::string& with) {

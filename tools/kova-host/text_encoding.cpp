@@ -3,6 +3,7 @@
 
 #include "platform.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace kova_host {
@@ -108,6 +109,21 @@ void appendUtf8(std::string& out, std::uint32_t codePoint) {
         out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+}
+
+bool isControlCharacter(std::uint32_t codePoint) {
+    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
+}
+
+void appendEscapedUtf8(std::string& out, std::uint32_t codePoint, bool capitals) {
+    std::string bytes;
+    appendUtf8(bytes, codePoint);
+    for (const char byte : bytes) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, capitals ? "\\x%02X" : "\\x%02x",
+                      static_cast<unsigned char>(byte));
+        out += hex;
     }
 }
 

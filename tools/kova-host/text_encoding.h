@@ -1,5 +1,5 @@
 // The characters of a text, for kova-host's outputs that are Unicode: JSON (the --json trace and
-// validate's JSON lines) and the JUnit XML file, both UTF-8.
+// validate's JSON lines), the JUnit XML file and inspect's report, all UTF-8.
 //
 // A text is bytes, from a script, the command line, the system or the component. Where they form
 // well-formed UTF-8 they are read as UTF-8. Any other run of bytes is read, on Windows, in the
@@ -25,5 +25,12 @@ void forEachCharacter(const std::string& text, unsigned codePage,
 
 // Appends the UTF-8 bytes of a code point (at most U+10FFFF) to out.
 void appendUtf8(std::string& out, std::uint32_t codePoint);
+
+// Whether a code point is a control character: C0 (below U+0020), DEL (U+007F) or C1 (U+0080 to
+// U+009F), which a terminal may take as a command.
+bool isControlCharacter(std::uint32_t codePoint);
+
+// Appends \xHH to out for each UTF-8 byte of a code point, its hex digits in capitals or not.
+void appendEscapedUtf8(std::string& out, std::uint32_t codePoint, bool capitals);
 
 } // namespace kova_host
