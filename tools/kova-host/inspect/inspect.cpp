@@ -178,15 +178,21 @@ int runInspect(const std::vector<std::string>& args) {
     for (const std::string& note : report.notes) {
         printLine("note", note);
     }
-    if (unresolved == 0 && !failed) {
+    if (!report.refused.empty()) {
+        printLine("refused", report.refused);
+    }
+    if (unresolved == 0 && !failed && report.refused.empty()) {
         std::printf("every import resolves\n");
         return 0;
     }
     if (unresolved != 0) {
         std::printf("%lu imported names do not resolve: the host cannot load this module\n",
                     count(unresolved));
-    } else {
+    } else if (failed) {
         std::printf("not every import resolves: the host cannot load this module\n");
+    } else {
+        std::printf("its isolation manifest does not count: the host cannot load this module on "
+                    "Windows\n");
     }
     return 1;
 }

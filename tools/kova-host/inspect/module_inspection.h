@@ -45,6 +45,9 @@ struct module_report {
     name_scheme unresolvedAgainst = name_scheme::other;
     std::vector<std::string> notes; // anything else the integrator should know
     bool failed = false;            // something does not resolve, beyond the lists above
+    // Why the system does not load the module at all, whatever it binds (on Windows, an isolation
+    // manifest that does not count); empty when it does.
+    std::string refused;
 };
 
 // Fills in report for the module file. Returns false, with error, when the file cannot be read,

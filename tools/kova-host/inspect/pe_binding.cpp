@@ -6,7 +6,9 @@
 // that loads the module with LoadLibrary:
 //   1. a DLL the module's isolation manifest names as a file of its assembly: the file beside
 //      the module (side-by-side redirection comes before everything below); only a manifest
-//      that counts (isolation_manifest.h) does this;
+//      that counts (isolation_manifest.h) does this. A DLL whose manifest does not count Windows
+//      does not load at all (error 14001); Wine loads it as if it had none, and the search
+//      below is what Wine binds;
 //   2. a known DLL of the system (the KnownDLLs list), which nothing can replace;
 //   3. a module of that name already loaded in the process: for a host, normally the one in
 //      its own folder, which is also where the search looks next;
@@ -385,6 +387,13 @@ bool inspectModule(const std::string& module, const std::string& hostDir, module
     const isolation_manifest manifest =
         readIsolationManifest(path, image.manifest, image.manifestId);
     describeModule(path, image, manifest, report);
+    if (manifest.present && !manifest.refused.empty()) {
+        // Wine loads such a module without the isolation; what it binds then is reported too.
+        report.refused = "Windows does not load this module: LoadLibrary fails with error 14001 "
+                         "(ERROR_SXS_CANT_GEN_ACTCTX, the side-by-side configuration is "
+                         "incorrect), for its isolation manifest does not count; Wine loads it "
+                         "without the isolation, binding the libraries named above";
+    }
     version_resource moduleVersion;
     const bool versioned = readVersion(image, moduleVersion);
 
