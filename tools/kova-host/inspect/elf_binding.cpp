@@ -237,7 +237,7 @@ bool isHostFolder(const std::string& dir, std::string& error) {
 }
 
 bool inspectModule(const std::string& module, const std::string& hostDir, module_report& report,
-                   std::string& error) {
+                   std::string& error, inspect_depth) {
     elf_image image;
     read_budget moduleBudget;
     if (!readModule(module, image, error, moduleBudget)) {

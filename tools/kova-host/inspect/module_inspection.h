@@ -50,11 +50,19 @@ struct module_report {
     std::string refused;
 };
 
+// How much inspectModule finds out.
+enum class inspect_depth {
+    whole,    // all that inspect prints
+    bindings, // on Windows only the file each import binds and the names it lacks there: no
+              // version resources, signatures or libraries of the host's folder (natively the
+              // probe tells all at once)
+};
+
 // Fills in report for the module file. Returns false, with error, when the file cannot be read,
 // is not a module of this platform, or names more than inspect reads (read_budget.h); that is
 // exit code 2. hostDir is the host's folder, or empty when it is not known.
 bool inspectModule(const std::string& module, const std::string& hostDir, module_report& report,
-                   std::string& error);
+                   std::string& error, inspect_depth depth = inspect_depth::whole);
 
 // The names of the libraries the module file imports, in its order, as it names them (the DLLs
 // of its PE import table; its ELF DT_NEEDED entries); none when it cannot be read as a module.

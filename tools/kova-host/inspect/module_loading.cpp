@@ -14,7 +14,7 @@ std::string unresolvedImport(const std::string& path) {
     const std::string hostDir = self.empty() ? std::string() : folderOf(self);
     module_report report;
     std::string error;
-    if (!inspectModule(path, hostDir, report, error)) {
+    if (!inspectModule(path, hostDir, report, error, inspect_depth::bindings)) {
         return std::string();
     }
     for (const bound_library& library : report.libraries) {

@@ -304,8 +304,8 @@ struct file_use {
 // Reads one file of the list and fills in what it tells the libraries that use it. Returns
 // false, with error, when it names more than inspect reads.
 bool readUse(const file_use& use, std::vector<pe_import>& imports,
-             const version_resource* moduleVersion, std::uint64_t left, module_report& report,
-             std::string& error) {
+             const version_resource* moduleVersion, std::uint64_t left, inspect_depth depth,
+             module_report& report, std::string& error) {
     pe_image image;
     std::string reason;
     read_budget budget(left);
@@ -319,19 +319,24 @@ bool readUse(const file_use& use, std::vector<pe_import>& imports,
             readable ? whoseIs(image, moduleVersion)
                      : "not ours: it cannot be read as a module: " + reason;
     }
+    const bool whole = depth == inspect_depth::whole;
     const std::string identity =
-        readable ? identityOf(image) : "cannot be read as a module: " + reason;
+        readable ? whole ? identityOf(image) : "" : "cannot be read as a module: " + reason;
     const std::string signature =
-        readable && !use.boundBy.empty() ? signatureOf(image, use.path, use.system) : "";
+        readable && whole && !use.boundBy.empty() ? signatureOf(image, use.path, use.system) : "";
     const name_scheme scheme = readable ? mainScheme(image.exports) : name_scheme::other;
     for (const std::size_t index : use.boundBy) {
         bound_library& library = report.libraries[index];
-        library.identity.push_back(identity);
+        if (!identity.empty()) {
+            library.identity.push_back(identity);
+        }
         if (!readable) {
             report.failed = true;
             continue;
         }
-        library.identity.push_back(signature);
+        if (!signature.empty()) {
+            library.identity.push_back(signature);
+        }
         library.checked = true;
         library.exportScheme = scheme;
         // The names found stay in front, those missing go to the report.
@@ -377,7 +382,7 @@ bool isHostFolder(const std::string& dir, std::string& error) {
 }
 
 bool inspectModule(const std::string& module, const std::string& hostDir, module_report& report,
-                   std::string& error) {
+                   std::string& error, inspect_depth depth) {
     pe_image image;
     read_budget moduleBudget;
     if (!readModule(module, image, error, moduleBudget)) {
@@ -386,7 +391,10 @@ bool inspectModule(const std::string& module, const std::string& hostDir, module
     const std::string path = fullPath(module);
     const isolation_manifest manifest =
         readIsolationManifest(path, image.manifest, image.manifestId);
-    describeModule(path, image, manifest, report);
+    const bool whole = depth == inspect_depth::whole;
+    if (whole) {
+        describeModule(path, image, manifest, report);
+    }
     if (manifest.present && !manifest.refused.empty()) {
         // Wine loads such a module without the isolation; what it binds then is reported too.
         report.refused = "Windows does not load this module: LoadLibrary fails with error 14001 "
@@ -422,7 +430,7 @@ bool inspectModule(const std::string& module, const std::string& hostDir, module
             use.system = use.system || step == found_by::known || step == found_by::system;
         }
         const std::string hostFile =
-            hostDir.empty() ? std::string() : inFolder(hostDir, imported.dll);
+            hostDir.empty() || !whole ? std::string() : inFolder(hostDir, imported.dll);
         if (!hostFile.empty() && isFile(hostFile)) {
             library.host.file = fullPath(hostFile);
             library.host.binding = hostBinding(step);
@@ -431,7 +439,7 @@ bool inspectModule(const std::string& module, const std::string& hostDir, module
     }
     const std::uint64_t left = inspectCeiling - moduleBudget.used();
     for (const file_use& use : uses) {
-        if (!readUse(use, image.imports, versioned ? &moduleVersion : nullptr, left, report,
+        if (!readUse(use, image.imports, versioned ? &moduleVersion : nullptr, left, depth, report,
                      error)) {
             return false;
         }
