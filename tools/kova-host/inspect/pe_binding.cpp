@@ -320,8 +320,12 @@ bool readUse(const file_use& use, std::vector<pe_import>& imports,
                      : "not ours: it cannot be read as a module: " + reason;
     }
     const bool whole = depth == inspect_depth::whole;
-    const std::string identity =
-        readable ? whole ? identityOf(image) : "" : "cannot be read as a module: " + reason;
+    std::string identity; // none at the depth of bindings
+    if (!readable) {
+        identity = "cannot be read as a module: " + reason;
+    } else if (whole) {
+        identity = identityOf(image);
+    }
     const std::string signature =
         readable && whole && !use.boundBy.empty() ? signatureOf(image, use.path, use.system) : "";
     const name_scheme scheme = readable ? mainScheme(image.exports) : name_scheme::other;
