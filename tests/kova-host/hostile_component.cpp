@@ -9,6 +9,8 @@
 //   KOVA_HOSTILE_PRINTS  writes one line to standard output when the first component is created,
 //                        with UTF-8, bytes that are not UTF-8, control characters and markup,
 //                        which validate's reports must carry as valid JSON and XML
+//   KOVA_HOSTILE_EXITS_AT_LOAD  (natively) ends the process with exit code 0 as it is loaded,
+//                        from its start-up code, before anything calls it
 // Otherwise it behaves: SD and PS when created, a copied answer for code 3, AS when destroyed.
 #include "kova_entry.h"
 
@@ -17,6 +19,9 @@
 #include <cstring>
 #include <string>
 
+#if defined(KOVA_HOSTILE_EXITS_AT_LOAD)
+#include <unistd.h>
+#endif
 #if defined(KOVA_HOSTILE_FORKS)
 #if defined(_WIN32)
 #include <windows.h>
@@ -30,6 +35,13 @@
 namespace {
 
 bool firstComponent = true;
+
+#if defined(KOVA_HOSTILE_EXITS_AT_LOAD)
+// Made as the module loads: the process ends there, as if all were well.
+struct ends_the_process {
+    ends_the_process() { _exit(0); }
+} const endsTheProcess;
+#endif
 
 #if defined(KOVA_HOSTILE_FORKS)
 const char* const markerFile = "hostile_forks.marker";

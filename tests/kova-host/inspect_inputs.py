@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
 """kova-host inspect on inputs that are not what they seem.
 
-  inspect_inputs.py --format pe|elf [--missing-import MODULE] -- KOVA-HOST-COMMAND...
+  inspect_inputs.py --format pe|elf [--missing-import MODULE] [--ansi CODEC]
+                    -- KOVA-HOST-COMMAND...
 
 Each case is made in the working directory and inspected within a time limit, and its exit code
 and output are checked:
   - what is not a regular file (a folder, a FIFO, a device) is refused, named as what it is,
     and inspect does not wait on it;
-  - names that hold control bytes (an escape sequence, a line end that would print a verdict of
-    its own) are printed escaped, as \\xHH, and nothing of them raw: in a PE module's imports,
-    and natively in the loader's message about a copy of MODULE (faulty_missing_import, whose
-    missing import kova_absent_function gets such a name);
+  - names that hold control characters (an escape sequence, a line end that would print a
+    verdict of its own, a C1 control in UTF-8) are printed escaped, as \\xHH of their bytes, and
+    nothing of them raw: in a PE module's imports, and natively in the loader's message about a
+    copy of MODULE (faulty_missing_import, whose missing import kova_absent_function gets such a
+    name); the whole report is UTF-8, a PE name that is not UTF-8 read in the ANSI code page
+    (CODEC, Wine's cp1252 here);
   - (PE) an import table whose terminator lies past its section's data in the file, but inside
     its virtual size, which the loader fills with zeros: the DLL loads, and inspect reads it.
 """
@@ -22,7 +25,8 @@ import sys
 
 import pe_writer
 
-CONTROL = re.compile(rb"[\x00-\x08\x0b-\x1f\x7f]")  # none but the line end and the tab
+# None but the line end and the tab; C1 controls as UTF-8.
+CONTROL = re.compile(rb"[\x00-\x08\x0b-\x1f\x7f]|\xc2[\x80-\x9f]")
 LIMIT = 20
 
 
@@ -44,7 +48,8 @@ def tail_import_table(path):
 def control_names(path):
     image = pe_writer.PeImage()
     pe_writer.imports(image, [("KERNEL32.dll",
-                               ["Get\x1b[2JTickCount", "Sleep\r\nevery import resolves"])])
+                               ["Get\x1b[2JTickCount", "Sleep\r\nevery import resolves",
+                                "Beep\xc2\x9b2J", "Caf\xe9"])])
     image.write(path)
 
 
@@ -53,7 +58,7 @@ def patched_missing_import(source):
         with open(source, "rb") as module:
             data = module.read()
         name = b"kova_absent_function"
-        forged = b"\x1b[2J\nevery import ok"
+        forged = b"\x1b[2J\n\xc2\x9bKevery import"
         assert len(forged) == len(name) and name in data
         with open(path, "wb") as out:
             out.write(data.replace(name, forged))
@@ -68,10 +73,12 @@ def run(command):
 
 def main():
     args = sys.argv[1:]
-    file_format, missing_import = None, None
-    while len(args) > 1 and args[0] in ("--format", "--missing-import"):
+    file_format, missing_import, ansi = None, None, "cp1252"
+    while len(args) > 1 and args[0] in ("--format", "--missing-import", "--ansi"):
         if args[0] == "--format":
             file_format = args[1]
+        elif args[0] == "--ansi":
+            ansi = args[1]
         else:
             missing_import = args[1]
         args = args[2:]
@@ -95,9 +102,11 @@ def main():
             ("a device", None, "NUL", 2, [rb"^kova-host inspect: NUL: a device, not a module "
                                           rb"file\n$"]),
             ("control bytes in import names", control_names, "control.dll", 1,
-             [rb"\n    names  2 imported, 2 missing there:\n      Get\\x1B\[2JTickCount\n"
-              rb"      Sleep\\x0D\\x0Aevery import resolves\n",
-              rb"\n2 imported names do not resolve: the host cannot load this module\n$"]),
+             [rb"\n    names  4 imported, 4 missing there:\n",
+              rb"\n      Get\\x1B\[2JTickCount\n", rb"\n      Sleep\\x0D\\x0Aevery import resolves\n",
+              rb"\n      Beep\\xC2\\x9B2J\n",
+              b"\n      Caf" + "\xe9".encode("latin-1").decode(ansi).encode() + b"\n",
+              rb"\n4 imported names do not resolve: the host cannot load this module\n$"]),
             ("an import table ending in the zeros of its section", tail_import_table,
              "tail.dll", 0,
              [rb"\n  KERNEL32.dll\n    binds  [^\n]*\n(    file   [^\n]*\n)+"
@@ -111,7 +120,7 @@ def main():
             cases.append(("control bytes in a missing import's name",
                           patched_missing_import(missing_import), "control.so", 1,
                           [rb"\nnote +dlopen with RTLD_NOW fails: [^\n]*control.so: undefined "
-                           rb"symbol: \\x1B\[2J\\x0Aevery import ok\n",
+                           rb"symbol: \\x1B\[2J\\x0A\\xC2\\x9BKevery import\n",
                            rb"\nnot every import resolves: the host cannot load this module\n$"]))
 
     failures = []
@@ -128,7 +137,11 @@ def main():
         problems += [f"no match for {pattern!r}" for pattern in patterns
                      if not re.search(pattern, output)]
         if CONTROL.search(output):
-            problems.append("a control byte printed raw")
+            problems.append("a control character printed raw")
+        try:
+            output.decode("utf-8")
+        except UnicodeDecodeError as error:
+            problems.append(f"not UTF-8: {error}")
         if problems:
             failures.append(f"{what}: " + "; ".join(problems) + "\n" +
                             output.decode("utf-8", "replace"))

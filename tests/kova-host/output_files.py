@@ -7,8 +7,9 @@ reproducer that cannot be written says why.
 Copies kova-host (PROGRAM), a component MODULE and its LIBRARY into a component folder, as they
 lie on site, and runs kova-host there (through EMULATOR, if any):
 - a JUnit file or a reproducer that is the module (named plainly, through a link, or in other
-  letters on Windows), kova-host itself or an exclusion file: refused before any check runs,
-  exit code 2, both named, and the input left as it was;
+  letters on Windows), kova-host itself, the library beside the module that it imports or an
+  exclusion file: refused before any check runs, exit code 2, both named, and the input left as
+  it was;
 - a run stopped in the middle (HANGING hangs in a check; natively by SIGTERM, which must end the
   check's child too) leaves the JUnit file that was there as it was, and nothing beside it; a
   whole run replaces it with the report, and leaves nothing else;
@@ -54,7 +55,7 @@ def unchanged(name):
                        shallow=False)
 
 
-def check_refusals(host, program, module, windows):
+def check_refusals(host, program, module, library, windows):
     with open(os.path.join(FOLDER, "event-2.session"), "w", encoding="ascii") as out:
         out.write("event-1 = known\n")
     shutil.copy(os.path.join(FOLDER, "event-2.session"), os.path.join(FOLDER, "originals"))
@@ -69,6 +70,8 @@ def check_refusals(host, program, module, windows):
         (["--junit", other_name], "JUnit file '" + re.escape(other_name), module, "the module"),
         (["--junit", "./" + program], "JUnit file '" + re.escape("./" + program), program,
          "kova-host's own program"),
+        (["--junit", library], "JUnit file '" + re.escape(library), library,
+         "a library the module imports"),
         (["--exclude-file", "event-2.session", "--reproducers", ".", "--only", "event-2"],
          r"reproducer file '\.[/\\]event-2\.session", "event-2.session", "the exclusion file"),
     ]
@@ -223,7 +226,8 @@ def main():
     emulator = args[6:]
     stage([program, module, library])
     host = emulator + ["./" + os.path.basename(program)]
-    check_refusals(host, os.path.basename(program), os.path.basename(module), windows)
+    check_refusals(host, os.path.basename(program), os.path.basename(module),
+                   os.path.basename(library), windows)
     check_whole_report(host, os.path.basename(module), os.path.abspath(hanging), windows)
     check_reproducer_folders(host, os.path.abspath(sequence), windows)
 

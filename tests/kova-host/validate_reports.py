@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """validate's machine-readable reports, read with real parsers.
 
-  validate_reports.py MODULE -- KOVA-HOST-COMMAND...
+  validate_reports.py MODULE NULL-HOST -- KOVA-HOST-COMMAND...
 
 Runs validate on MODULE (faulty_misbehaves: a crash on code 2, a result for code 6, a hang on
 code 9) for a few checks, one excluded on the command line and one in a file, with --json and
 --junit, in the working directory. Checks each JSON line and the JUnit file: the elements and
 attributes that the common JUnit schema requires, and that both say what the text report would.
+Then runs null-host on NULL-HOST (faulty_null_host, which fails it) with --reproducers: a check
+that no session says names the command that runs it again, as "replay" in its JSON line and on
+a line "replay: ..." of its JUnit error.
 """
 import json
 import re
@@ -46,6 +49,8 @@ def check_json(lines):
             fail(f"JSON {check['name']} gives the reason {check['message']!r}")
         if check["seed"] != 42:
             fail(f"JSON {check['name']} has seed {check['seed']}")
+        if "replay" in check:
+            fail(f"JSON {check['name']} names a replay without --reproducers")
     wanted = {"summary": True, "passed": 2, "failed": 3, "skipped": 2, "seed": 42}
     if any(summary.get(key) != value for key, value in wanted.items()):
         fail(f"JSON summary {summary}, expected {wanted}")
@@ -103,11 +108,32 @@ def check_junit(path):
                 fail(f"{element.tag} {attribute}={element.get(attribute)}, expected {count}")
 
 
+def check_replay(host, module):
+    command = host + ["validate", "--seed", "42", "--only", "null-host", "--reproducers", "repro",
+                      "--json", "--junit", "replay.xml", module]
+    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False,
+                          timeout=120)
+    if done.returncode != 1:
+        fail(f"null-host: exit code {done.returncode}, expected 1: "
+             f"{done.stderr.decode(errors='replace')}")
+    replay = f"kova-host validate --only null-host --seed 42 {module}"
+    records = [json.loads(line) for line in done.stdout.decode().splitlines() if line.strip()]
+    check = next((record for record in records if record.get("name") == "null-host"), {})
+    if check.get("replay") != replay or "reproducer" in check:
+        fail(f"JSON null-host {check}, expected the replay {replay!r} and no reproducer")
+    case = next(case for case in ElementTree.parse("replay.xml").getroot().iter("testcase")
+                if case.get("name") == "null-host")
+    error = case.find("error")
+    if error is None or not error.text.endswith("\nreplay: " + replay):
+        fail(f"JUnit null-host: {ElementTree.tostring(case)!r}, expected an error whose text ends "
+             f"with the line 'replay: {replay}'")
+
+
 def main():
     args = sys.argv[1:]
-    if len(args) < 3 or args[1] != "--":
+    if len(args) < 4 or args[2] != "--":
         sys.exit(__doc__)
-    module, host = args[0], args[2:]
+    module, null_host, host = args[0], args[1], args[3:]
     with open("exclusions.txt", "w", encoding="ascii") as out:
         out.write("# known faults\n\n  event-7 = excluded # in a file\n")
     only = []
@@ -122,6 +148,7 @@ def main():
         fail(f"exit code {done.returncode}, expected 1: {done.stderr.decode(errors='replace')}")
     check_json(done.stdout.decode("ascii").splitlines())
     check_junit("report.xml")
+    check_replay(host, null_host)
     print("validate_reports: the JSON lines and the JUnit file say what was expected")
 
 

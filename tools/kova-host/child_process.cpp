@@ -29,6 +29,10 @@ namespace kova_host {
 
 namespace {
 
+// What puts a crash's place after its cause: "exception 0xC0000005 (access violation) at
+// Corvane.dll+0x1a2b".
+const char* const placeMark = " at ";
+
 // Keeps bytes up to the cap and counts them all.
 void keep(std::string& kept, std::uint64_t& count, const char* bytes, std::size_t size) {
     count += size;
@@ -157,21 +161,8 @@ void describePlace(const void* address, char* text, std::size_t size) {
 
 // The place a crashed child named on its result channel, as " at PLACE"; empty when it named none.
 std::string reportedPlace(const std::string& channel) {
-    std::string place;
-    std::string::size_type at = 0;
-    while (at < channel.size()) {
-        const std::string::size_type end = channel.find('\n', at);
-        if (end == std::string::npos) {
-            break;
-        }
-        const std::string::size_type start = at + sizeof crashPlaceLine - 1;
-        if (start <= end && channel.compare(at, sizeof crashPlaceLine - 1, crashPlaceLine) == 0) {
-            place =
-                " at " + channel.substr(start, std::min<std::string::size_type>(end - start, 300));
-        }
-        at = end + 1;
-    }
-    return place;
+    const std::string line = lastLine(channel, {crashPlaceLine});
+    return line.empty() ? line : placeMark + line.substr(sizeof crashPlaceLine - 1, 300);
 }
 
 // In a child: names the place on the result channel, then ends the process with the exception's
@@ -238,7 +229,7 @@ HANDLE killingJob() {
 } // namespace
 
 child_outcome runChild(const std::string& exe, const std::vector<std::string>& args,
-                       bool withResultChannel, double timeoutSeconds) {
+                       double timeoutSeconds) {
     child_outcome outcome;
     HANDLE outRead = nullptr;
     HANDLE outWrite = nullptr;
@@ -252,11 +243,8 @@ child_outcome runChild(const std::string& exe, const std::vector<std::string>& a
         CloseHandle(outWrite);
         return outcome;
     }
-    std::string commandLine = quoteArgument(exe);
-    if (withResultChannel) {
-        commandLine +=
-            " --result-channel " + std::to_string(reinterpret_cast<std::uintptr_t>(resultWrite));
-    }
+    std::string commandLine = quoteArgument(exe) + " --result-channel " +
+                              std::to_string(reinterpret_cast<std::uintptr_t>(resultWrite));
     for (const std::string& arg : args) {
         commandLine += " " + quoteArgument(arg);
     }
@@ -518,7 +506,7 @@ sigset_t blockEndingSignals() {
 } // namespace
 
 child_outcome runChild(const std::string& exe, const std::vector<std::string>& args,
-                       bool withResultChannel, double timeoutSeconds) {
+                       double timeoutSeconds) {
     child_outcome outcome;
     endGroupOnSignals();
     int out[2];
@@ -531,11 +519,7 @@ child_outcome runChild(const std::string& exe, const std::vector<std::string>& a
         close(out[1]);
         return outcome;
     }
-    std::vector<std::string> words = {exe};
-    if (withResultChannel) {
-        words.push_back("--result-channel");
-        words.push_back(std::to_string(resultDescriptor));
-    }
+    std::vector<std::string> words = {exe, "--result-channel", std::to_string(resultDescriptor)};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& word : words) {
@@ -667,13 +651,31 @@ void reportCrashes() {
 
 #endif
 
-child_outcome runSelf(const std::vector<std::string>& args, double timeoutSeconds) {
-    return runChild(kova_own_executable(), args, true, timeoutSeconds);
+std::string crashCause(const std::string& crash) {
+    return crash.substr(0, crash.find(placeMark));
 }
 
-child_outcome runProgram(const std::string& exe, const std::vector<std::string>& args,
-                         double timeoutSeconds) {
-    return runChild(exe, args, false, timeoutSeconds);
+std::string lastLine(const std::string& channel, std::initializer_list<const char*> words) {
+    std::string last;
+    std::string::size_type at = 0;
+    while (at < channel.size()) {
+        const std::string::size_type end = channel.find('\n', at);
+        if (end == std::string::npos) {
+            break;
+        }
+        for (const char* word : words) {
+            const std::size_t length = std::strlen(word);
+            if (end - at >= length && channel.compare(at, length, word) == 0) {
+                last = channel.substr(at, end - at);
+            }
+        }
+        at = end + 1;
+    }
+    return last;
+}
+
+child_outcome runSelf(const std::vector<std::string>& args, double timeoutSeconds) {
+    return runChild(kova_own_executable(), args, timeoutSeconds);
 }
 
 } // namespace kova_host

@@ -12,12 +12,12 @@
 //   kova-host itself is ended meanwhile (Ctrl-C, SIGTERM, SIGHUP; on Windows in any way, since
 //   the job ends with its last handle), the group is ended with it.
 //
-// child_process.cpp is, with platform.cpp, one of the two files of kova-host that differ between
-// the native build (posix_spawn) and the Windows build (CreateProcess).
+// child_process.cpp holds a native branch (posix_spawn) and a Windows branch (CreateProcess).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -39,23 +39,28 @@ struct child_outcome {
     double seconds = 0;            // how long it ran
 };
 
-// Runs this executable again with "--result-channel N" and then args, its standard output
+// A crash as child_outcome::crash says it, without its place on Windows: the signal or the
+// exception alone, which stays the same from one run to the next wherever the crash happens.
+std::string crashCause(const std::string& crash);
+
+// Runs the program at path exe with "--result-channel N" and then args, its standard output
 // captured, and waits at most timeoutSeconds for it; a child still running then is killed.
-child_outcome runSelf(const std::vector<std::string>& args, double timeoutSeconds);
-
-// The same for the program at path exe, with args alone (it gets no result channel).
-child_outcome runProgram(const std::string& exe, const std::vector<std::string>& args,
-                         double timeoutSeconds);
-
-// What runSelf and runProgram share, on each system.
 child_outcome runChild(const std::string& exe, const std::vector<std::string>& args,
-                       bool withResultChannel, double timeoutSeconds);
+                       double timeoutSeconds);
+
+// The same for this executable.
+child_outcome runSelf(const std::vector<std::string>& args, double timeoutSeconds);
 
 // The child's side. Takes the channel named by --result-channel (false for a bad value), and
 // keeps it from the processes that the module may start.
 bool openResultChannel(const std::string& value);
 // Writes text on the result channel (nothing when there is none).
 void writeResult(const std::string& text);
+
+// The parent's side: the last line of what a child wrote on its result channel that starts with
+// one of words, without its line end; empty when there is none. A line cut short by the end of
+// the child counts for nothing.
+std::string lastLine(const std::string& channel, std::initializer_list<const char*> words);
 
 // Called first in a child process: a crash there must end the process at once with its cause,
 // without any crash dialog or debugger. On Windows the child first names the crash's place on

@@ -139,16 +139,18 @@ imports, the file the loader binds and whether every imported name is there; it 
 the module on Windows. DIR is the folder of the host's executable: on Windows a library there
 takes the place of a module's own unless its isolation manifest names it (a manifest counts when
 XmlLite reads it well-formed, of the loader's shape, and the system makes an activation context
-of it); natively the libraries there that the module needs are loaded first, as by a host linked
-with them, and the module is opened with dlopen (RTLD_NOW) in a child process. Each library in
-DIR with the name of one the module imports is named, with whether it is ours (its version
-resource) and whether it is bound. On Windows it says whether the module and each DLL bound is
-signed (its certificate table) and whether WinVerifyTrust accepts the signature; under Wine, what
-Wine answers. Control bytes in names are printed as \xHH. Exit code: 0 when everything
-resolves, 1 when anything does not (every unresolved name is listed, and a mismatch of C++ name
-schemes is named), 2 for a file that is not a module (or not a regular file), a DIR that is not
-a folder, or a module that names more than inspect keeps (twice the file's size and 1 MiB,
-96 MiB in all).
+of it; Windows does not load a module whose manifest does not count, error 14001, which is exit
+code 1 with what Wine, which loads it without the isolation, binds); natively the libraries
+there that the module needs are loaded first, as by a host linked with them, and the module is
+opened with dlopen (RTLD_NOW) in a child process. Each library in DIR with the name of one the
+module imports is named, with whether it is ours (its version resource) and whether it is bound.
+On Windows it says whether the module and each DLL bound is signed (its certificate table) and
+whether WinVerifyTrust accepts the signature; under Wine, what Wine answers. It writes UTF-8 (on
+Windows a text that is not UTF-8 is read in the ANSI code page), control characters (C0, DEL,
+C1) as \xHH of their UTF-8 bytes. Exit code: 0 when everything resolves, 1 when anything does
+not (every unresolved name is listed, and a mismatch of C++ name schemes is named), 2 for a file
+that is not a module (or not a regular file), a DIR that is not a folder, or a module that names
+more than inspect keeps (twice the file's size and 1 MiB, 96 MiB in all).
 )";
 
 void replaceAll(std::string& in, const std::string& what, const std::string& with) {

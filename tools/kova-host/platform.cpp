@@ -74,19 +74,27 @@ void closeInput(int input) {
     }
 }
 
-bool ansiCodePageCharacters(const char* bytes, std::size_t count,
-                            std::vector<std::uint32_t>& characters) {
+unsigned ansiCodePage() {
+    return GetACP();
+}
+
+bool codePageLeadByte(unsigned codePage, unsigned char byte) {
+    return codePage != 0 && IsDBCSLeadByteEx(codePage, byte) != FALSE;
+}
+
+bool codePageCharacters(unsigned codePage, const char* bytes, std::size_t count,
+                        std::vector<std::uint32_t>& characters) {
     characters.clear();
-    if (count == 0 || count > INT_MAX) {
+    if (codePage == 0 || count == 0 || count > INT_MAX) {
         return false;
     }
     const int size = static_cast<int>(count);
-    const int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes, size, nullptr, 0);
+    const int units = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, size, nullptr, 0);
     if (units <= 0) {
         return false;
     }
     std::vector<wchar_t> wide(static_cast<std::size_t>(units));
-    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes, size, wide.data(), units) !=
+    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, size, wide.data(), units) !=
         units) {
         return false;
     }
@@ -126,14 +134,6 @@ path_kind kindOf(const std::string& path) {
     }
     CloseHandle(handle);
     return kind;
-}
-
-std::string folderOf(const std::string& path) {
-    const std::string::size_type slash = path.find_last_of("/\\");
-    if (slash != std::string::npos) {
-        return path.substr(0, slash + 1);
-    }
-    return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : std::string(".");
 }
 
 std::string lastError() {
@@ -299,19 +299,21 @@ void closeInput(int input) {
     }
 }
 
-bool ansiCodePageCharacters(const char*, std::size_t, std::vector<std::uint32_t>& characters) {
+unsigned ansiCodePage() {
+    return 0;
+}
+
+bool codePageLeadByte(unsigned, unsigned char) {
+    return false;
+}
+
+bool codePageCharacters(unsigned, const char*, std::size_t,
+                        std::vector<std::uint32_t>& characters) {
     characters.clear();
     return false;
 }
 
 namespace {
-
-std::string folderOf(const std::string& path) {
-    const std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".")
-           : slash == 0               ? std::string("/")
-                                      : path.substr(0, slash);
-}
 
 std::string baseOf(const std::string& path) {
     const std::string::size_type slash = path.rfind('/');
@@ -323,8 +325,9 @@ std::string baseOf(const std::string& path) {
 int createTemporary(const std::string& path, std::string& name, std::string& error) {
     static unsigned made = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folderOf(path) + "/." + baseOf(path) + ".kova-host-" + std::to_string(getpid()) +
-               "-" + std::to_string(++made);
+        name =
+            inFolder(folderOf(path), "." + baseOf(path) + ".kova-host-" + std::to_string(getpid()) +
+                                         "-" + std::to_string(++made));
         const int file = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (file >= 0) {
             return file;
@@ -430,5 +433,40 @@ bool writeWholeFile(const std::string& path, const std::string& bytes, std::stri
 }
 
 #endif
+
+namespace {
+
+#if defined(_WIN32)
+const char* const separators = "/\\";
+const char separator = '\\';
+#else
+const char* const separators = "/";
+const char separator = '/';
+#endif
+
+} // namespace
+
+std::string folderOf(const std::string& path) {
+    const std::string::size_type slash = path.find_last_of(separators);
+#if defined(_WIN32)
+    const bool drive = path.size() >= 2 && path[1] == ':';
+#else
+    const bool drive = false;
+#endif
+    if (slash == std::string::npos) {
+        return drive ? path.substr(0, 2) : std::string(".");
+    }
+    // A file in the root: the root keeps its separator ("/", "C:\\"); "C:" is another folder.
+    const std::string::size_type root = drive ? 2 : 0;
+    return path.substr(0, slash == root ? slash + 1 : slash);
+}
+
+std::string inFolder(const std::string& folder, const std::string& name) {
+    if (folder.empty()) {
+        return name;
+    }
+    const bool ends = std::strchr(separators, folder.back()) != nullptr;
+    return ends ? folder + name : folder + separator + name;
+}
 
 } // namespace kova_host

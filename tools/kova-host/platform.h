@@ -2,8 +2,7 @@
 // component_module.h) and running child processes (child_process.h): the standard streams,
 // reading its input files, writing its output files, and the system's ANSI code page.
 //
-// platform.cpp is, with child_process.cpp, one of the two files of kova-host that differ between
-// the native build and the Windows build.
+// platform.cpp holds a native branch and a Windows branch of each of these.
 #pragma once
 
 #include <cstddef>
@@ -56,10 +55,23 @@ bool writeWholeFile(const std::string& path, const std::string& bytes, std::stri
 // folder, and path is not a folder nor a file that may not be written. False with the reason.
 bool checkWritable(const std::string& path, std::string& error);
 
-// The characters (code points) of count bytes in the system's ANSI code page, the one its A
-// functions use on Windows. False when the code page has no characters for them, and always
-// natively, where there is no such code page.
-bool ansiCodePageCharacters(const char* bytes, std::size_t count,
-                            std::vector<std::uint32_t>& characters);
+// The folder that holds the file at path: what comes before its last separator ('/', and '\' on
+// Windows), the root itself for a file in the root ("/", "C:\"), and "." for a bare file name
+// ("C:" for "C:name" on Windows: the current folder of drive C).
+std::string folderOf(const std::string& path);
+// The path of the file name in folder: folder, a separator unless it ends in one, then name;
+// name alone when folder is empty.
+std::string inFolder(const std::string& folder, const std::string& name);
+
+// The system's ANSI code page, the one its A functions use on Windows (GetACP: 1252, 932...);
+// 0 natively, where there is no such code page.
+unsigned ansiCodePage();
+// The characters (code points) of count bytes in a code page (0: none). False when the code page
+// has no characters for them, and always for code page 0.
+bool codePageCharacters(unsigned codePage, const char* bytes, std::size_t count,
+                        std::vector<std::uint32_t>& characters);
+// Whether byte is the first of a character of two bytes in a code page of such characters (932,
+// 936, 949, 950), whose second byte may be one of ASCII's; false otherwise.
+bool codePageLeadByte(unsigned codePage, unsigned char byte);
 
 } // namespace kova_host

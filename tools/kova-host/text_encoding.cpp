@@ -3,6 +3,7 @@
 
 #include "platform.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace kova_host {
@@ -58,6 +59,11 @@ std::size_t wellFormed(const std::string& text, std::size_t at, std::uint32_t& c
 } // namespace
 
 void forEachCharacter(const std::string& text, const std::function<void(std::uint32_t)>& take) {
+    forEachCharacter(text, ansiCodePage(), take);
+}
+
+void forEachCharacter(const std::string& text, unsigned codePage,
+                      const std::function<void(std::uint32_t)>& take) {
     std::size_t at = 0;
     std::vector<std::uint32_t> characters;
     while (at < text.size()) {
@@ -68,12 +74,14 @@ void forEachCharacter(const std::string& text, const std::function<void(std::uin
             at += length;
             continue;
         }
-        // A run of bytes none of which starts a well-formed sequence.
-        std::size_t end = at + 1;
-        while (end < text.size() && wellFormed(text, end, codePoint) == 0) {
-            ++end;
-        }
-        if (ansiCodePageCharacters(text.data() + at, end - at, characters)) {
+        // A run of bytes none of which starts a well-formed sequence, each lead byte of the code
+        // page with the byte after it.
+        std::size_t end = at;
+        do {
+            const bool lead = codePageLeadByte(codePage, static_cast<unsigned char>(text[end]));
+            end += lead && end + 1 < text.size() ? 2 : 1;
+        } while (end < text.size() && wellFormed(text, end, codePoint) == 0);
+        if (codePageCharacters(codePage, text.data() + at, end - at, characters)) {
             for (const std::uint32_t character : characters) {
                 take(character);
             }
@@ -101,6 +109,21 @@ void appendUtf8(std::string& out, std::uint32_t codePoint) {
         out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+}
+
+bool isControlCharacter(std::uint32_t codePoint) {
+    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
+}
+
+void appendEscapedUtf8(std::string& out, std::uint32_t codePoint, bool capitals) {
+    std::string bytes;
+    appendUtf8(bytes, codePoint);
+    for (const char byte : bytes) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, capitals ? "\\x%02X" : "\\x%02x",
+                      static_cast<unsigned char>(byte));
+        out += hex;
     }
 }
 

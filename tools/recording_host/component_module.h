@@ -21,11 +21,6 @@ std::string kova_system_message(unsigned long code);
 // The path of file in the directory of the running executable.
 std::string kova_beside_executable(const std::string& file);
 
-#if defined(_WIN32)
-// The system's words for a Windows error code (GetLastError), on one line, without the full stop.
-std::string kova_system_message(unsigned long code);
-#endif
-
 // Loads a component module and resolves load_kova_client_script. The module stays loaded until
 // the process ends. On failure returns null and sets error to one line: the path given and the
 // path tried, and the system's reason (dlerror natively; the error number and its text on

@@ -20,6 +20,7 @@
 #include "inspect/elf_image.h"
 #include "inspect/module_file.h"
 #include "inspect/read_budget.h"
+#include "platform.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -56,10 +57,6 @@ std::string absolute(const std::string& path) {
     std::error_code failed;
     const fs::path full = fs::weakly_canonical(fs::absolute(path), failed);
     return failed ? path : full.string();
-}
-
-std::string folderOf(const std::string& path) {
-    return fs::path(path).parent_path().string();
 }
 
 void describeModule(const std::string& path, const elf_image& image, module_report& report) {
@@ -218,6 +215,14 @@ std::string hostBinding(const std::string& name, const std::string& bound,
 
 } // namespace
 
+std::vector<std::string> importedLibraries(const std::string& module) {
+    elf_image image;
+    read_budget budget;
+    std::string error;
+    return readModule(module, image, error, budget) ? std::move(image.needed)
+                                                    : std::vector<std::string>();
+}
+
 bool isHostFolder(const std::string& dir, std::string& error) {
     struct stat info {};
     if (stat(dir.c_str(), &info) != 0) {
@@ -232,7 +237,7 @@ bool isHostFolder(const std::string& dir, std::string& error) {
 }
 
 bool inspectModule(const std::string& module, const std::string& hostDir, module_report& report,
-                   std::string& error) {
+                   std::string& error, inspect_depth) {
     elf_image image;
     read_budget moduleBudget;
     if (!readModule(module, image, error, moduleBudget)) {
@@ -266,16 +271,23 @@ bool inspectModule(const std::string& module, const std::string& hostDir, module
         }
     }
     const child_outcome outcome =
-        runChild(kova_beside_executable("kova-module-probe"), args, true, childSeconds);
+        runChild(kova_beside_executable("kova-module-probe"), args, childSeconds);
     const child_report child = parseChild(outcome.result);
-    const bool probed = outcome.how == child_outcome::ending::exited && outcome.exitCode == 0;
-    if (probed && !child.whole) {
+    const bool exited = outcome.how == child_outcome::ending::exited && outcome.exitCode == 0;
+    if (exited && !child.whole && outcome.result.size() >= outputCap) {
         error = "kova-module-probe's report of what the loader bound is longer than " +
                 std::to_string(outputCap / 1024) + " KiB, more than inspect reads";
         return false;
     }
+    // A probe that exits 0 before its last line did not end itself: the module's constructors,
+    // run by dlopen, did.
+    const bool probed = exited && child.whole;
     if (!probed) {
-        report.notes.push_back("opening the module in a child process " + describeEnding(outcome));
+        report.notes.push_back(
+            "opening the module in a child process " +
+            (exited ? std::string("ended before its report was whole: the module's start-up "
+                                  "code ended the process")
+                    : describeEnding(outcome)));
         report.failed = true;
     }
     std::map<std::string, std::string> preloadFailed(child.preloadFailed.begin(),

@@ -3,6 +3,7 @@
 
 #include "inspect/module_inspection.h"
 #include "inspect/name_scheme.h"
+#include "text_encoding.h"
 
 #include <cstdio>
 
@@ -10,21 +11,20 @@ namespace kova_host {
 
 namespace {
 
-// text as it is printed: a control byte (below 32, and 127), which a module's names may hold to
-// move the cursor or end a line, as \xHH.
+// text as it is printed, in UTF-8: its characters as text_encoding.h reads them (a path or a
+// system message on Windows is in the ANSI code page, a version resource's text in UTF-8), and
+// each control character, which a module's names may hold to move the cursor or end a line, as
+// \xHH for each of its UTF-8 bytes.
 std::string shown(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            out += escaped;
+    forEachCharacter(text, [&out](std::uint32_t c) {
+        if (isControlCharacter(c)) {
+            appendEscapedUtf8(out, c, true);
         } else {
-            out += c;
+            appendUtf8(out, c);
         }
-    }
+    });
     return out;
 }
 
@@ -60,7 +60,7 @@ unsigned long count(const std::vector<std::string>& names) {
 }
 
 int usage(const std::string& message) {
-    std::fprintf(stderr, "kova-host: %s (see kova-host --help)\n", message.c_str());
+    std::fprintf(stderr, "kova-host: %s (see kova-host --help)\n", shown(message).c_str());
     return 2;
 }
 
@@ -178,15 +178,21 @@ int runInspect(const std::vector<std::string>& args) {
     for (const std::string& note : report.notes) {
         printLine("note", note);
     }
-    if (unresolved == 0 && !failed) {
+    if (!report.refused.empty()) {
+        printLine("refused", report.refused);
+    }
+    if (unresolved == 0 && !failed && report.refused.empty()) {
         std::printf("every import resolves\n");
         return 0;
     }
     if (unresolved != 0) {
         std::printf("%lu imported names do not resolve: the host cannot load this module\n",
                     count(unresolved));
-    } else {
+    } else if (failed) {
         std::printf("not every import resolves: the host cannot load this module\n");
+    } else {
+        std::printf("its isolation manifest does not count: the host cannot load this module on "
+                    "Windows\n");
     }
     return 1;
 }

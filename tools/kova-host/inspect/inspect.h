@@ -17,8 +17,9 @@
 namespace kova_host {
 
 // Runs the command with the arguments after the word inspect, and returns the exit code: 0 when
-// every import resolves, 1 when anything does not (each unresolved name is listed), 2 for a
-// file that is not a module, or a bad command line.
+// every import resolves, 1 when anything does not (each unresolved name is listed) or the system
+// does not load the module at all (on Windows, an isolation manifest that does not count), 2 for
+// a file that is not a module, or a bad command line.
 int runInspect(const std::vector<std::string>& args);
 
 } // namespace kova_host

@@ -45,13 +45,28 @@ struct module_report {
     name_scheme unresolvedAgainst = name_scheme::other;
     std::vector<std::string> notes; // anything else the integrator should know
     bool failed = false;            // something does not resolve, beyond the lists above
+    // Why the system does not load the module at all, whatever it binds (on Windows, an isolation
+    // manifest that does not count); empty when it does.
+    std::string refused;
+};
+
+// How much inspectModule finds out.
+enum class inspect_depth {
+    whole,    // all that inspect prints
+    bindings, // on Windows only the file each import binds and the names it lacks there: no
+              // version resources, signatures or libraries of the host's folder (natively the
+              // probe tells all at once)
 };
 
 // Fills in report for the module file. Returns false, with error, when the file cannot be read,
 // is not a module of this platform, or names more than inspect reads (read_budget.h); that is
 // exit code 2. hostDir is the host's folder, or empty when it is not known.
 bool inspectModule(const std::string& module, const std::string& hostDir, module_report& report,
-                   std::string& error);
+                   std::string& error, inspect_depth depth = inspect_depth::whole);
+
+// The names of the libraries the module file imports, in its order, as it names them (the DLLs
+// of its PE import table; its ELF DT_NEEDED entries); none when it cannot be read as a module.
+std::vector<std::string> importedLibraries(const std::string& module);
 
 // True when dir is a folder; false, with the system's reason, when it does not exist, cannot be
 // reached or is something else.

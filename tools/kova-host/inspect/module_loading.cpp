@@ -3,6 +3,7 @@
 
 #include "component_module.h"
 #include "inspect/module_inspection.h"
+#include "platform.h"
 
 namespace kova_host {
 
@@ -10,11 +11,10 @@ std::string unresolvedImport(const std::string& path) {
 #if defined(_WIN32)
     // The host here is kova-host itself: the application's folder is its own.
     const std::string self = kova_own_executable();
-    const std::string::size_type slash = self.find_last_of("\\/");
-    const std::string hostDir = slash == std::string::npos ? std::string() : self.substr(0, slash);
+    const std::string hostDir = self.empty() ? std::string() : folderOf(self);
     module_report report;
     std::string error;
-    if (!inspectModule(path, hostDir, report, error)) {
+    if (!inspectModule(path, hostDir, report, error, inspect_depth::bindings)) {
         return std::string();
     }
     for (const bound_library& library : report.libraries) {

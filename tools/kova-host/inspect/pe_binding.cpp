@@ -6,7 +6,9 @@
 // that loads the module with LoadLibrary:
 //   1. a DLL the module's isolation manifest names as a file of its assembly: the file beside
 //      the module (side-by-side redirection comes before everything below); only a manifest
-//      that counts (isolation_manifest.h) does this;
+//      that counts (isolation_manifest.h) does this. A DLL whose manifest does not count Windows
+//      does not load at all (error 14001); Wine loads it as if it had none, and the search
+//      below is what Wine binds;
 //   2. a known DLL of the system (the KnownDLLs list), which nothing can replace;
 //   3. a module of that name already loaded in the process: for a host, normally the one in
 //      its own folder, which is also where the search looks next;
@@ -27,6 +29,7 @@
 #include "inspect/read_budget.h"
 #include "inspect/signature_trust.h"
 #include "inspect/version_resource.h"
+#include "platform.h"
 
 #include <windows.h>
 
@@ -60,19 +63,6 @@ std::string fullPath(const std::string& path) {
     char full[MAX_PATH * 4];
     const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
     return length > 0 && length < sizeof full ? std::string(full, length) : path;
-}
-
-std::string folderOf(const std::string& path) {
-    const std::string::size_type slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string inFolder(const std::string& folder, const std::string& file) {
-    if (folder.empty()) {
-        return file;
-    }
-    const char last = folder.back();
-    return folder + (last == '\\' || last == '/' ? "" : "\\") + file;
 }
 
 bool isFile(const std::string& path) {
@@ -314,8 +304,8 @@ struct file_use {
 // Reads one file of the list and fills in what it tells the libraries that use it. Returns
 // false, with error, when it names more than inspect reads.
 bool readUse(const file_use& use, std::vector<pe_import>& imports,
-             const version_resource* moduleVersion, std::uint64_t left, module_report& report,
-             std::string& error) {
+             const version_resource* moduleVersion, std::uint64_t left, inspect_depth depth,
+             module_report& report, std::string& error) {
     pe_image image;
     std::string reason;
     read_budget budget(left);
@@ -329,19 +319,28 @@ bool readUse(const file_use& use, std::vector<pe_import>& imports,
             readable ? whoseIs(image, moduleVersion)
                      : "not ours: it cannot be read as a module: " + reason;
     }
-    const std::string identity =
-        readable ? identityOf(image) : "cannot be read as a module: " + reason;
+    const bool whole = depth == inspect_depth::whole;
+    std::string identity; // none at the depth of bindings
+    if (!readable) {
+        identity = "cannot be read as a module: " + reason;
+    } else if (whole) {
+        identity = identityOf(image);
+    }
     const std::string signature =
-        readable && !use.boundBy.empty() ? signatureOf(image, use.path, use.system) : "";
+        readable && whole && !use.boundBy.empty() ? signatureOf(image, use.path, use.system) : "";
     const name_scheme scheme = readable ? mainScheme(image.exports) : name_scheme::other;
     for (const std::size_t index : use.boundBy) {
         bound_library& library = report.libraries[index];
-        library.identity.push_back(identity);
+        if (!identity.empty()) {
+            library.identity.push_back(identity);
+        }
         if (!readable) {
             report.failed = true;
             continue;
         }
-        library.identity.push_back(signature);
+        if (!signature.empty()) {
+            library.identity.push_back(signature);
+        }
         library.checked = true;
         library.exportScheme = scheme;
         // The names found stay in front, those missing go to the report.
@@ -359,6 +358,19 @@ bool readUse(const file_use& use, std::vector<pe_import>& imports,
 
 } // namespace
 
+std::vector<std::string> importedLibraries(const std::string& module) {
+    pe_image image;
+    read_budget budget;
+    std::string error;
+    std::vector<std::string> names;
+    if (readModule(module, image, error, budget)) {
+        for (pe_import& imported : image.imports) {
+            names.push_back(std::move(imported.dll));
+        }
+    }
+    return names;
+}
+
 bool isHostFolder(const std::string& dir, std::string& error) {
     const DWORD attributes = GetFileAttributesA(dir.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -374,7 +386,7 @@ bool isHostFolder(const std::string& dir, std::string& error) {
 }
 
 bool inspectModule(const std::string& module, const std::string& hostDir, module_report& report,
-                   std::string& error) {
+                   std::string& error, inspect_depth depth) {
     pe_image image;
     read_budget moduleBudget;
     if (!readModule(module, image, error, moduleBudget)) {
@@ -383,7 +395,17 @@ bool inspectModule(const std::string& module, const std::string& hostDir, module
     const std::string path = fullPath(module);
     const isolation_manifest manifest =
         readIsolationManifest(path, image.manifest, image.manifestId);
-    describeModule(path, image, manifest, report);
+    const bool whole = depth == inspect_depth::whole;
+    if (whole) {
+        describeModule(path, image, manifest, report);
+    }
+    if (manifest.present && !manifest.refused.empty()) {
+        // Wine loads such a module without the isolation; what it binds then is reported too.
+        report.refused = "Windows does not load this module: LoadLibrary fails with error 14001 "
+                         "(ERROR_SXS_CANT_GEN_ACTCTX, the side-by-side configuration is "
+                         "incorrect), for its isolation manifest does not count; Wine loads it "
+                         "without the isolation, binding the libraries named above";
+    }
     version_resource moduleVersion;
     const bool versioned = readVersion(image, moduleVersion);
 
@@ -412,7 +434,7 @@ bool inspectModule(const std::string& module, const std::string& hostDir, module
             use.system = use.system || step == found_by::known || step == found_by::system;
         }
         const std::string hostFile =
-            hostDir.empty() ? std::string() : inFolder(hostDir, imported.dll);
+            hostDir.empty() || !whole ? std::string() : inFolder(hostDir, imported.dll);
         if (!hostFile.empty() && isFile(hostFile)) {
             library.host.file = fullPath(hostFile);
             library.host.binding = hostBinding(step);
@@ -421,7 +443,7 @@ bool inspectModule(const std::string& module, const std::string& hostDir, module
     }
     const std::uint64_t left = inspectCeiling - moduleBudget.used();
     for (const file_use& use : uses) {
-        if (!readUse(use, image.imports, versioned ? &moduleVersion : nullptr, left, report,
+        if (!readUse(use, image.imports, versioned ? &moduleVersion : nullptr, left, depth, report,
                      error)) {
             return false;
         }

@@ -82,7 +82,7 @@ std::string jsonText(const std::string& text) {
         if (appendShortEscape(out, c, true)) {
             return;
         }
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+        if (isControlCharacter(c)) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(c));
             out += hex;

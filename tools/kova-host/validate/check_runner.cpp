@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <initializer_list>
 #include <string>
 
 namespace kova_host {
@@ -18,27 +17,6 @@ namespace kova_host {
 namespace {
 
 const char* const unwritten = "UNWRITTEN ";
-
-// The last line of the result channel that starts with one of the words; empty when there is
-// none.
-std::string lastLine(const std::string& channel, std::initializer_list<const char*> words) {
-    std::string last;
-    std::string::size_type at = 0;
-    while (at < channel.size()) {
-        std::string::size_type end = channel.find('\n', at);
-        if (end == std::string::npos) {
-            break; // a line cut short by the end of the child counts for nothing
-        }
-        const std::string line = channel.substr(at, end - at);
-        for (const char* word : words) {
-            if (line.compare(0, std::char_traits<char>::length(word), word) == 0) {
-                last = line;
-            }
-        }
-        at = end + 1;
-    }
-    return last;
-}
 
 } // namespace
 

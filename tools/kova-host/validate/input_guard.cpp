@@ -2,6 +2,7 @@
 #include "validate/input_guard.h"
 
 #include "component_module.h"
+#include "inspect/module_inspection.h"
 #include "platform.h"
 #include "validate/reproducer.h"
 
@@ -23,17 +24,20 @@ std::string overwrittenInput(const validate_options& options,
     for (const std::string& file : options.exclusionFiles) {
         inputs.push_back({"the exclusion file", file});
     }
+    // The libraries beside the module that it imports: its own string library, loaded with it.
+    const std::string folder = folderOf(options.module);
+    for (const std::string& name : importedLibraries(options.module)) {
+        if (name.find_first_of("/\\") == std::string::npos) {
+            inputs.push_back({"a library the module imports", inFolder(folder, name)});
+        }
+    }
     std::vector<named_file> outputs;
     if (!options.junit.empty()) {
         outputs.push_back({"the JUnit file", options.junit});
     }
     if (!options.reproducers.empty()) {
         for (const std::string& check : checks) {
-            bool excluded = false;
-            for (const exclusion& skipped : options.excluded) {
-                excluded = excluded || skipped.check == check;
-            }
-            if (excluded) {
+            if (findExclusion(options, check) != nullptr) {
                 continue; // a check that does not run writes nothing
             }
             for (const std::string& file : reproducerFiles(options.reproducers, check)) {

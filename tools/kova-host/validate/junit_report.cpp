@@ -47,18 +47,12 @@ std::string xmlText(const std::string& text, bool keepLineEnds) {
         default:
             break;
         }
-        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF;
+        const bool control = isControlCharacter(c) || c == 0xFFFE || c == 0xFFFF;
         if (!control || ((c == '\n' || c == '\t') && keepLineEnds)) {
             appendUtf8(out, c);
             return;
         }
-        std::string bytes;
-        appendUtf8(bytes, c);
-        for (const char byte : bytes) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(byte));
-            out += hex;
-        }
+        appendEscapedUtf8(out, c, false);
     });
     return out;
 }

@@ -132,6 +132,11 @@ std::string failureSignature(check_status status, const std::string& detail) {
     if (status == check_status::timed_out) {
         return signature;
     }
+    if (status == check_status::crashed) {
+        // On Windows a crash names its place too: an address in no module, on the heap, differs
+        // from one process to the next.
+        return signature + crashCause(detail);
+    }
     if (status != check_status::fail) {
         return signature + detail;
     }

@@ -9,11 +9,11 @@
 // its own,
 //   kova-host --result-channel N --run-trial --module FILE [--answers FILE]
 //             [--call-budget MS] SESSION
-// and counts as failing when it ends the same way as the check: the same status, and for a
-// FAIL the same reason up to its first quoted or bracketed part, milliseconds aside. No single
-// step or answer can be removed from the result and the failure still occur. When the built-in
-// answers serve as well, no answer table is written. The files are written whole or not at all
-// (writeWholeFile).
+// and counts as failing when it ends the same way as the check: the same status, for a FAIL
+// the same reason up to its first quoted or bracketed part, milliseconds aside, and for a
+// CRASHED the same signal or exception, wherever it happened. No single step or answer can be
+// removed from the result and the failure still occur. When the built-in answers serve as well,
+// no answer table is written. The files are written whole or not at all (writeWholeFile).
 //
 // A check whose failure no session says (it runs none, it left the reason in DIR/CHECK.none, or
 // its session does not fail the same way when replayed) is run once more, alone; when it fails
@@ -68,8 +68,9 @@ std::vector<std::string> reproducerFiles(const std::string& dir, const std::stri
 int runTrial(const std::string& module, const std::string& answers, const std::string& session,
              double callBudgetSeconds);
 
-// What makes two failures the same for minimising: the status, and for a FAIL the reason up to
-// its first quoted or bracketed part, with the milliseconds of a time left out.
+// What makes two failures the same for minimising: the status, for a FAIL the reason up to its
+// first quoted or bracketed part, with the milliseconds of a time left out, and for a CRASHED
+// the signal or exception without its place (crashCause).
 std::string failureSignature(check_status status, const std::string& detail);
 
 } // namespace kova_host

@@ -31,6 +31,12 @@ std::vector<std::string> chosenChecks(const validate_options& options) {
     return names;
 }
 
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
 const exclusion* findExclusion(const validate_options& options, const std::string& name) {
     const exclusion* found = nullptr;
     for (const exclusion& excluded : options.excluded) {
@@ -40,12 +46,6 @@ const exclusion* findExclusion(const validate_options& options, const std::strin
     }
     return found;
 }
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-} // namespace
 
 std::vector<std::string> checkNames() {
     std::vector<std::string> names;

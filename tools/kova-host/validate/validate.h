@@ -37,6 +37,10 @@ struct validate_options {
     std::string reproducers; // a directory for reproducers, or empty
 };
 
+// The exclusion of the named check, the last one given when there are several; null when it
+// is not excluded.
+const exclusion* findExclusion(const validate_options& options, const std::string& name);
+
 // The names of the battery's checks, in the order they run.
 std::vector<std::string> checkNames();
 bool isCheckName(const std::string& name);
