@@ -36,6 +36,11 @@
 # signer's certificate, and every module must be signed by that one: PEM may carry, after it,
 # the certificates of the authority that issued it, which are then trusted too (a self-signed
 # certificate is its own authority). Revocation is not checked: nothing is fetched.
+# Nothing is unpacked before the two zips' lists of entries agree (Python's zipfile reads them):
+# the same entries, each named plainly (letters, digits and . _ + - in each part, none starting
+# with a dot), every other file of the same size, and every module at most 64 KiB larger, the
+# room of a signature with its certificates and timestamp; the unsigned zip holds at most 1000
+# entries and 512 MiB. A zip otherwise is refused unpacked, so none can fill the disk.
 #
 # Exit code 0 on success, 1 when signing or a check fails, 2 on wrong usage.
 set -euo pipefail
@@ -174,6 +179,50 @@ check_module() {
     fi
 }
 
+# compare_entries SIGNED-ZIP UNSIGNED-ZIP: prints why the two zips' entries do not agree, from
+# their central directories alone, and fails then. Python's zipfile writes no more of an entry
+# than its declared size, which these bounds hold.
+compare_entries() {
+    python3 - "$@" <<'EOF'
+import re, sys, zipfile
+PLAIN = re.compile(r"[A-Za-z0-9_+-][A-Za-z0-9._+-]*(/[A-Za-z0-9_+-][A-Za-z0-9._+-]*)*/?")
+SIGNATURE_ROOM, MOST_ENTRIES, MOST_BYTES = 64 << 10, 1000, 512 << 20
+problems = []
+entries = []
+for path in sys.argv[1:3]:
+    try:
+        with zipfile.ZipFile(path) as archive:
+            infos = archive.infolist()
+    except (OSError, zipfile.BadZipFile) as error:
+        sys.exit("cannot read %s: %s" % (path, error))
+    sizes = {}
+    for info in infos:
+        if not PLAIN.fullmatch(info.filename):
+            problems.append("%s names an entry %a, not plainly" % (path, info.filename))
+        elif info.filename in sizes:
+            problems.append("%s holds %s twice" % (path, info.filename))
+        sizes[info.filename] = info.file_size
+    entries.append(sizes)
+signed, unsigned = entries
+if len(unsigned) > MOST_ENTRIES or sum(unsigned.values()) > MOST_BYTES:
+    problems.append("%s holds %d entries, %d bytes: more than a release (%d entries, %d MiB)"
+                    % (sys.argv[2], len(unsigned), sum(unsigned.values()), MOST_ENTRIES,
+                       MOST_BYTES >> 20))
+for name in sorted(set(signed) ^ set(unsigned)):
+    problems.append("%s is in the %s zip only" % (name, "signed" if name in signed else "unsigned"))
+for name in sorted(set(signed) & set(unsigned)):
+    grown = signed[name] - unsigned[name]
+    if name.lower().endswith((".dll", ".exe")):
+        if not 0 <= grown <= SIGNATURE_ROOM:
+            problems.append("%s is %d bytes, the unsigned one %d: a signature takes 0 to %d"
+                            % (name, signed[name], unsigned[name], SIGNATURE_ROOM))
+    elif grown:
+        problems.append("%s is %d bytes, the unsigned one %d" % (name, signed[name], unsigned[name]))
+if problems:
+    sys.exit("\n".join(problems))
+EOF
+}
+
 # check_signed SIGNED-ZIP UNSIGNED-ZIP: prints what is wrong, and a summary when nothing is.
 check_signed() {
     local signed_zip=$1 unsigned_zip=$2 kind name problem differences
@@ -181,6 +230,10 @@ check_signed() {
     local -A seen=()
     rm -rf "$work/check"
     mkdir -p "$work/check"
+    if ! problem=$(compare_entries "$signed_zip" "$unsigned_zip" 2>&1); then
+        printf '  %s\n' "the two zips' entries do not agree; nothing was unpacked:" "$problem"
+        return 1
+    fi
     unpack "$signed_zip" "$work/check/signed"
     unpack "$unsigned_zip" "$work/check/unsigned"
     if ! differences=$(diff <(listing "$work/check/unsigned") <(listing "$work/check/signed")); then

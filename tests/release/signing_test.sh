@@ -5,7 +5,9 @@
 #   module in it verifies against that certificate, and a byte changed after signing makes it
 #   fail; the signed zip is the unsigned one with signatures added, each by that certificate
 #   (--check-signed), and that check finds a changed byte, an unsigned module, a signature
-#   damaged inside, another signer, and a signer that the system does not trust; a wrong
+#   damaged inside, another signer, and a signer that the system does not trust, and refuses
+#   unpacked a zip whose entries do not agree with the unsigned one's (a zip bomb, a name with a
+#   line break); a wrong
 #   password, a missing or unprotected key or password file and an unreachable timestamp server
 #   each give a clear error and leave nothing beside the unsigned zip; no output shows the
 #   password.
@@ -125,6 +127,25 @@ printf 'UUUUUUUU' | dd of="$damaged" bs=1 seek=$((table + table_size - 40)) conv
 (cd "$dir/damaged" && python3 -m zipfile -c "$dir/damaged.zip" Corvane)
 mkdir "$dir/other"
 bash "$(dirname "$0")/make_throwaway_signer.sh" "$dir/other"
+# The signed zip with DEPLOY.txt 64 MiB of zeros (64 KiB packed), and with one more entry, whose
+# name holds a line break.
+python3 - "$signed" "$dir" <<'EOF'
+import sys, zipfile
+signed, folder = sys.argv[1:]
+with zipfile.ZipFile(signed) as source:
+    entries = [(info.filename, source.read(info)) for info in source.infolist()]
+for name, changed in (("bomb.zip", "Corvane/DEPLOY.txt"), ("line-break.zip", None)):
+    with zipfile.ZipFile("%s/%s" % (folder, name), "w", zipfile.ZIP_DEFLATED) as target:
+        for entry, data in entries:
+            if entry == changed:
+                with target.open(entry, "w", force_zip64=True) as written:
+                    for _ in range(64):
+                        written.write(bytes(1 << 20))
+            else:
+                target.writestr(entry, data)
+        if changed is None:
+            target.writestr("Corvane/evil\nCorvane/Corvane.dll", b"")
+EOF
 mv "$dir/tampered-Corvane.dll" "$dir/unpacked/Corvane/Corvane.dll"
 (cd "$dir/unpacked" && python3 -m zipfile -c "$dir/tampered.zip" Corvane)
 offset=$(printf '0x%x' $(($(stat -c %s "$dir/unpacked/Corvane/Corvane.dll") / 2)))
@@ -155,6 +176,9 @@ package/$release.zip|cert.pem|Corvane/kova-host.exe carries no signature
 damaged.zip|cert.pem|Corvane/Corvane.dll: its signature does not verify: signature failure
 signed/$release-signed.zip|other/cert.pem|Corvane/kova_string.dll: its signature does not verify: the signer is not the certificate given
 signed/$release-signed.zip||Corvane/kova-host.exe: its signature does not verify: certificate verify error; self-signed certificate
+bomb.zip|cert.pem|nothing was unpacked:
+bomb.zip|cert.pem|Corvane/DEPLOY.txt is 67108864 bytes, the unsigned one
+line-break.zip|cert.pem|names an entry 'Corvane/evil\nCorvane/Corvane.dll', not plainly
 EOF
 
 # 4. Each failure says what is wrong and leaves beside the unsigned zip nothing of its own.
