@@ -1,9 +1,10 @@
 # The Windows build, which makes the release, gives the same bytes wherever and whenever it runs:
 # - no build path in the objects: the source folder is left out of the paths in the debug
-#   information and in __FILE__, and the build folder reads "." (so a debugger started in the
-#   source folder finds the sources). With clang each compile runs through
+#   information and in __FILE__, and the folder a compile runs in reads "." (so a debugger
+#   started in the source folder finds the sources). With clang each compile runs through
 #   cmake/relative-paths.sh, which does the same for the compiler's command line, a part of
-#   its CodeView;
+#   its CodeView, and then through the launcher given as CMAKE_CXX_COMPILER_LAUNCHER, if any
+#   (-DCMAKE_CXX_COMPILER_LAUNCHER=ccache);
 # - no link time in the modules' PE headers (TimeDateStamp 0). The release's stripped modules
 #   get the commit's time instead (release/strip_module.cmake);
 # - with clang and lld, each module's debug directory names its PDB by file name alone
@@ -15,7 +16,8 @@ if(WIN32)
     add_link_options(LINKER:--no-insert-timestamp)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         set(CMAKE_CXX_COMPILER_LAUNCHER
-            ${CMAKE_CURRENT_LIST_DIR}/relative-paths.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+            ${CMAKE_CURRENT_LIST_DIR}/relative-paths.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
+            ${CMAKE_CXX_COMPILER_LAUNCHER})
         add_link_options(LINKER:--Xlink=-pdbaltpath:%_PDB% LINKER:--Xlink=-pdbsourcepath:.)
     else()
         add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=

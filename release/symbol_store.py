@@ -3,6 +3,7 @@
 
     symbol_store.py add STORE MODULE PDB
     symbol_store.py pdb-path MODULE
+    symbol_store.py code-section MODULE OFFSET
 
 add copies MODULE to STORE/NAME/<TIME><SIZE>/NAME and PDB to STORE/PDB-NAME/<GUID><AGE>/PDB-NAME,
 first removing whatever STORE held under NAME and PDB-NAME. NAME is the module's file name and
@@ -15,9 +16,17 @@ refuses a PDB whose GUID and age are not the ones the module names.
 
 pdb-path prints PDB-NAME/<GUID><AGE>/PDB-NAME for MODULE: where its PDB lies in such a store.
 
-Exit code 0 on success, 1 when a file is not what it must be, 2 on wrong usage.
+code-section prints the name of the section of MODULE that holds OFFSET (an offset from the
+module's start, as the loader maps it, in hexadecimal: 0x1a2b) when that section holds code (it
+is executable); otherwise it says where OFFSET lies instead (in a section of data, in the headers,
+between sections or past the module's end) and exits with 1. A place in no such section is in no
+function, whatever the nearest symbol before it is.
+
+Exit code 0 on success, 1 when a file is not what it must be (or OFFSET is not in code), 2 on
+wrong usage.
 """
 import os
+import re
 import shutil
 import struct
 import sys
@@ -52,20 +61,62 @@ def read_file(path, reader):
         raise BadFile("%s %s" % (path, error)) from None
 
 
+class Headers:
+    """What a PE module's headers say: the file header's and optional header's fields used here,
+    and the section table."""
+
+    def __init__(self, data):
+        if data[:2] != b"MZ":
+            raise BadFile("is not a PE module")
+        (pe,) = unpack(data, 0x3C, "<I")
+        if data[pe:pe + 4] != b"PE\0\0":
+            raise BadFile("is not a PE module")
+        count, self.stamp, optional_size = (unpack(data, pe + 6, "<H")[0],
+                                            unpack(data, pe + 8, "<I")[0],
+                                            unpack(data, pe + 20, "<H")[0])
+        self.optional = pe + 24
+        (self.magic,) = unpack(data, self.optional, "<H")
+        if self.magic not in (0x10B, 0x20B):
+            raise BadFile("has an optional header of unknown kind 0x%x" % self.magic)
+        (self.image_size,) = unpack(data, self.optional + 56, "<I")
+        # (name, RVA, virtual size, raw size, file offset of the raw data, characteristics)
+        self.sections = []
+        table = self.optional + optional_size
+        for index in range(count):
+            at = table + index * 40
+            name = unpack(data, at, "8s")[0].split(b"\0", 1)[0]
+            size, address, raw_size, raw = unpack(data, at + 8, "<IIII")
+            (flags,) = unpack(data, at + 36, "<I")
+            text = "".join(chr(c) if 0x20 < c < 0x7F else "\\x%02x" % c for c in name)
+            self.sections.append((text, address, size, raw_size, raw, flags))
+
+
+EXECUTABLE = 0x20000000  # IMAGE_SCN_MEM_EXECUTE
+CODE = 0x20  # IMAGE_SCN_CNT_CODE
+
+
+def code_section(data, offset):
+    """The name of the executable section holding offset (an RVA); BadFile says where it lies
+    otherwise."""
+    headers = Headers(data)
+    for name, address, size, raw_size, _, flags in headers.sections:
+        # The loader maps a section's virtual size; a size of 0 stands for its raw size.
+        if address <= offset < address + (size or raw_size):
+            if flags & (EXECUTABLE | CODE):
+                return name
+            raise BadFile("has 0x%x in %s, which holds no code" % (offset, name))
+    if offset >= headers.image_size:
+        raise BadFile("ends at 0x%x, before 0x%x" % (headers.image_size, offset))
+    starts = [address for _, address, _, _, _, _ in headers.sections]
+    if not starts or offset < min(starts):
+        raise BadFile("has 0x%x in its headers, which hold no code" % offset)
+    raise BadFile("has 0x%x between its sections, in no code" % offset)
+
+
 def module_fields(data):
     """The module's TimeDateStamp, SizeOfImage and its PDB's (name, GUID text, age)."""
-    if data[:2] != b"MZ":
-        raise BadFile("is not a PE module")
-    (pe,) = unpack(data, 0x3C, "<I")
-    if data[pe:pe + 4] != b"PE\0\0":
-        raise BadFile("is not a PE module")
-    sections, stamp, optional_size = (unpack(data, pe + 6, "<H")[0], unpack(data, pe + 8, "<I")[0],
-                                      unpack(data, pe + 20, "<H")[0])
-    optional = pe + 24
-    (magic,) = unpack(data, optional, "<H")
-    if magic not in (0x10B, 0x20B):
-        raise BadFile("has an optional header of unknown kind 0x%x" % magic)
-    (image_size,) = unpack(data, optional + 56, "<I")
+    headers = Headers(data)
+    optional, magic = headers.optional, headers.magic
     directories = optional + (96 if magic == 0x10B else 112)
     (count,) = unpack(data, directories - 4, "<I")
     if count <= 6:
@@ -73,9 +124,7 @@ def module_fields(data):
     debug_rva, debug_size = unpack(data, directories + 6 * 8, "<II")
 
     def file_offset(rva):
-        table = optional + optional_size
-        for index in range(sections):
-            size, address, raw_size, raw = unpack(data, table + index * 40 + 8, "<IIII")
+        for _, address, size, raw_size, raw, _ in headers.sections:
             if address <= rva < address + max(size, raw_size) and rva - address < raw_size:
                 return raw + rva - address
         raise BadFile("has no section holding RVA 0x%x" % rva)
@@ -90,7 +139,7 @@ def module_fields(data):
         guid = guid_text(data[raw + 4:raw + 20])
         (age,) = unpack(data, raw + 20, "<I")
         name = data[raw + 24:raw + size].split(b"\0", 1)[0].decode("utf-8", "replace")
-        return stamp, image_size, (name, guid, age)
+        return headers.stamp, headers.image_size, (name, guid, age)
     raise BadFile("names no PDB in its debug directory")
 
 
@@ -148,6 +197,10 @@ def main(arguments):
             add(*arguments[1:])
         elif len(arguments) == 2 and arguments[0] == "pdb-path":
             print(pdb_path(arguments[1]))
+        elif (len(arguments) == 3 and arguments[0] == "code-section"
+              and re.fullmatch(r"0x[0-9a-fA-F]+", arguments[2])):
+            offset = int(arguments[2], 16)
+            print(read_file(arguments[1], lambda data: code_section(data, offset)))
         else:
             sys.stderr.write(__doc__)
             return 2

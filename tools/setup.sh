@@ -13,8 +13,9 @@
 #   tools/setup.sh coverage also gcovr (tools/coverage.sh)
 # The words can be combined: tools/setup.sh win32 fuzz
 #
-# It prints one line. What apt-get says goes to build/setup.log; when an installation fails, the
-# end of that log is shown.
+# It prints one line for each thing it does, installing packages and fetching the headers, or
+# one saying that everything is installed. What apt-get says goes to build/setup.log; when an
+# installation fails, the end of that log is shown.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 

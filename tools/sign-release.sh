@@ -21,16 +21,26 @@
 #
 # Every failure leaves nothing behind: the work is done in a temporary folder beside ZIP, and the
 # signed zip and its checksum are moved into place at the end, once the signed zip has passed the
-# check below.
+# check below, with the certificate of KEY as the signer's.
 #
-#   tools/sign-release.sh --check-signed SIGNED-ZIP UNSIGNED-ZIP
+#   tools/sign-release.sh --check-signed SIGNED-ZIP UNSIGNED-ZIP [--certificate PEM]
 # Checks that SIGNED-ZIP is UNSIGNED-ZIP with signatures added: the same entries, every other
-# file the same bytes, and every module signed and, its signature removed (osslsigncode
+# file the same bytes, and every module signed, its signature verified (osslsigncode verify: the
+# signature is intact, the module's digest is the one signed, and the signer's certificate is
+# valid and comes from a trusted authority), and, its signature removed (osslsigncode
 # remove-signature), the unsigned module's bytes except the PE checksum field (4 bytes at offset
 # 64 of the optional header). The release's modules end with their last section, whose size is
 # a multiple of the file alignment (512 bytes), so signing appends no zero bytes to align the
-# certificate table to 8 bytes, which removing the signature would keep. Who signed is not
-# checked here: osslsigncode verify -CAfile CERTIFICATE -in FILE does that.
+# certificate table to 8 bytes, which removing the signature would keep. Trusted are the system's
+# certificate authorities (/etc/ssl/certs/ca-certificates.crt); with --certificate, PEM is the
+# signer's certificate, and every module must be signed by that one: PEM may carry, after it,
+# the certificates of the authority that issued it, which are then trusted too (a self-signed
+# certificate is its own authority). Revocation is not checked: nothing is fetched.
+# Nothing is unpacked before the two zips' lists of entries agree (Python's zipfile reads them):
+# the same entries, each named plainly (letters, digits and . _ + - in each part, none starting
+# with a dot), every other file of the same size, and every module at most 64 KiB larger, the
+# room of a signature with its certificates and timestamp; the unsigned zip holds at most 1000
+# entries and 512 MiB. A zip otherwise is refused unpacked, so none can fill the disk.
 #
 # Exit code 0 on success, 1 when signing or a check fails, 2 on wrong usage.
 set -euo pipefail
@@ -61,7 +71,7 @@ trap 'exit 143' TERM
 
 need_tools() {
     local tool
-    for tool in osslsigncode python3; do
+    for tool in osslsigncode openssl python3; do
         command -v "$tool" >/dev/null 2>&1 ||
             fail "$tool is not installed (tools/setup.sh win32 installs it)"
     done
@@ -96,6 +106,42 @@ is_module() {
     esac
 }
 
+# The system's certificate authorities, which osslsigncode verify trusts by default.
+system_authorities=/etc/ssl/certs/ca-certificates.crt
+# The options of osslsigncode verify: the authorities trusted, and the signer's certificate that
+# each signature must name (trust_signer).
+verify_options=()
+
+# trust_signer PEM WHAT: each signature must be by the first certificate in PEM, which with the
+# others in PEM and the system's authorities is trusted. WHAT names PEM in messages.
+trust_signer() {
+    local pem=$1 what=$2 leaf
+    openssl x509 -in "$pem" -outform DER -out "$work/signer.der" </dev/null 2>"$work/trust.log" ||
+        fail "$what holds no certificate in PEM form: $(head -n 1 "$work/trust.log")"
+    leaf=$(sha256sum <"$work/signer.der")
+    cat "$pem" >"$work/trusted.pem"
+    [ ! -f "$system_authorities" ] || cat "$system_authorities" >>"$work/trusted.pem"
+    verify_options=(-CAfile "$work/trusted.pem" -require-leaf-hash "sha256:${leaf%% *}")
+}
+
+# What osslsigncode verify said is wrong, in one line: OpenSSL's last error (the outermost, such
+# as "signature failure") and osslsigncode's own findings.
+verify_reasons() {
+    awk -F: '
+        function note(reason) {
+            if (!(reason in seen)) { seen[reason]; list = list (list ? "; " : "") reason }
+        }
+        /:error:/ && NF >= 6 { openssl = $6; next }
+        /Leaf hash match: failed/ { note("the signer is not the certificate given") }
+        /MISMATCH/ { note("the module is not what was signed (its digest differs)") }
+        /No signature found|Unable to extract/ { note($0) }
+        /^[[:space:]]*Error: / { sub(/^[[:space:]]*Error: /, ""); note($0) }
+        END {
+            if (openssl != "") list = openssl (list ? "; " list : "")
+            print (list != "" ? list : "osslsigncode verify failed")
+        }' "$1"
+}
+
 # check_module UNSIGNED SIGNED NAME: prints what is wrong, nothing when SIGNED is UNSIGNED signed.
 check_module() {
     local unsigned=$1 signed=$2 name=$3 removed=$work/check/removed
@@ -124,15 +170,70 @@ check_module() {
     if [ -n "$outside" ]; then
         printf '%s without its signature differs from the unsigned one at byte 0x%x\n' \
             "$name" "$outside"
+        return
     fi
+    # No CRL is fetched: -ignore-cdp.
+    if ! osslsigncode verify "${verify_options[@]}" -ignore-cdp -in "$signed" \
+        >"$work/check/verify.log" 2>&1 </dev/null; then
+        echo "$name: its signature does not verify: $(verify_reasons "$work/check/verify.log")"
+    fi
+}
+
+# compare_entries SIGNED-ZIP UNSIGNED-ZIP: prints why the two zips' entries do not agree, from
+# their central directories alone, and fails then. Python's zipfile writes no more of an entry
+# than its declared size, which these bounds hold.
+compare_entries() {
+    python3 - "$@" <<'EOF'
+import re, sys, zipfile
+PLAIN = re.compile(r"[A-Za-z0-9_+-][A-Za-z0-9._+-]*(/[A-Za-z0-9_+-][A-Za-z0-9._+-]*)*/?")
+SIGNATURE_ROOM, MOST_ENTRIES, MOST_BYTES = 64 << 10, 1000, 512 << 20
+problems = []
+entries = []
+for path in sys.argv[1:3]:
+    try:
+        with zipfile.ZipFile(path) as archive:
+            infos = archive.infolist()
+    except (OSError, zipfile.BadZipFile) as error:
+        sys.exit("cannot read %s: %s" % (path, error))
+    sizes = {}
+    for info in infos:
+        if not PLAIN.fullmatch(info.filename):
+            problems.append("%s names an entry %a, not plainly" % (path, info.filename))
+        elif info.filename in sizes:
+            problems.append("%s holds %s twice" % (path, info.filename))
+        sizes[info.filename] = info.file_size
+    entries.append(sizes)
+signed, unsigned = entries
+if len(unsigned) > MOST_ENTRIES or sum(unsigned.values()) > MOST_BYTES:
+    problems.append("%s holds %d entries, %d bytes: more than a release (%d entries, %d MiB)"
+                    % (sys.argv[2], len(unsigned), sum(unsigned.values()), MOST_ENTRIES,
+                       MOST_BYTES >> 20))
+for name in sorted(set(signed) ^ set(unsigned)):
+    problems.append("%s is in the %s zip only" % (name, "signed" if name in signed else "unsigned"))
+for name in sorted(set(signed) & set(unsigned)):
+    grown = signed[name] - unsigned[name]
+    if name.lower().endswith((".dll", ".exe")):
+        if not 0 <= grown <= SIGNATURE_ROOM:
+            problems.append("%s is %d bytes, the unsigned one %d: a signature takes 0 to %d"
+                            % (name, signed[name], unsigned[name], SIGNATURE_ROOM))
+    elif grown:
+        problems.append("%s is %d bytes, the unsigned one %d" % (name, signed[name], unsigned[name]))
+if problems:
+    sys.exit("\n".join(problems))
+EOF
 }
 
 # check_signed SIGNED-ZIP UNSIGNED-ZIP: prints what is wrong, and a summary when nothing is.
 check_signed() {
     local signed_zip=$1 unsigned_zip=$2 kind name problem differences
-    local problems=() modules=()
+    local problems=() modules=() signers=() signer
+    local -A seen=()
     rm -rf "$work/check"
     mkdir -p "$work/check"
+    if ! problem=$(compare_entries "$signed_zip" "$unsigned_zip" 2>&1); then
+        printf '  %s\n' "the two zips' entries do not agree; nothing was unpacked:" "$problem"
+        return 1
+    fi
     unpack "$signed_zip" "$work/check/signed"
     unpack "$unsigned_zip" "$work/check/unsigned"
     if ! differences=$(diff <(listing "$work/check/unsigned") <(listing "$work/check/signed")); then
@@ -143,7 +244,13 @@ check_signed() {
         if is_module "$name"; then
             modules+=("$name")
             problem=$(check_module "$work/check/unsigned/$name" "$work/check/signed/$name" "$name")
-            [ -z "$problem" ] || problems+=("$problem")
+            if [ -n "$problem" ]; then
+                problems+=("$problem")
+            else
+                signer=$(sed -n 's/^[[:space:]]*Subject: //p' "$work/check/verify.log" | head -n 1)
+                [ -n "${seen[$signer]:-}" ] || signers+=("$signer")
+                seen[$signer]=1
+            fi
         else
             cmp -s "$work/check/unsigned/$name" "$work/check/signed/$name" ||
                 problems+=("$name differs")
@@ -154,16 +261,24 @@ check_signed() {
         printf '  %s\n' "${problems[@]}"
         return 1
     fi
-    echo "${modules[*]}: the unsigned modules with a signature added; every other file the same"
+    echo "${modules[*]}: the unsigned modules with a signature added, each verified" \
+        "(signed by $(IFS=,; echo "${signers[*]}")); every other file the same"
 }
 
 if [ "${1:-}" = "--check-signed" ]; then
-    [ $# -eq 3 ] || usage
+    certificate=""
+    if [ $# -eq 5 ] && [ "$4" = --certificate ] && [ -n "$5" ]; then
+        certificate=$5
+    elif [ $# -ne 3 ]; then
+        usage
+    fi
     need_tools
     for zip in "$2" "$3"; do
         [ -f "$zip" ] || fail "no zip $zip"
     done
+    [ -z "$certificate" ] || [ -f "$certificate" ] || fail "no certificate $certificate"
     work=$(mktemp -d "${TMPDIR:-/tmp}/sign-release.XXXXXX")
+    [ -z "$certificate" ] || trust_signer "$certificate" "the certificate $certificate"
     if ! report=$(check_signed "$2" "$3"); then
         fail "$2 is not $3 with signatures added:"$'\n'"$report"
     fi
@@ -235,6 +350,21 @@ while IFS= read -r -d '' module; do
     signed+=("$relative")
 done < <(find "$tree" -type f -print0 | LC_ALL=C sort -z)
 [ ${#signed[@]} -gt 0 ] || fail "$zip holds no module to sign"
+# The check below verifies each signature against KEY's certificate, with the certificates of its
+# authority that KEY carries: the leaf first (-clcerts), then the others (-cacerts). A PKCS#12
+# file of older ciphers needs OpenSSL's legacy ones.
+key_certificates() {
+    local legacy
+    for legacy in "" -legacy; do
+        # shellcheck disable=SC2086 # no option, or -legacy
+        openssl pkcs12 -in "$key" -passin "file:$password_file" -nokeys "$1" $legacy \
+            </dev/null 2>>"$work/certificates.log" && return
+    done
+    return 1
+}
+{ key_certificates -clcerts && key_certificates -cacerts; } >"$work/key-signer.pem" ||
+    fail "cannot read the certificates of $key (openssl pkcs12):"$'\n'"$(cat "$work/certificates.log")"
+trust_signer "$work/key-signer.pem" "the key $key"
 
 top=()
 while IFS= read -r -d '' entry; do

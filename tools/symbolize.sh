@@ -10,13 +10,21 @@
 #   Corvane.dll+0x1a2b
 #     Corvane::onButton at component/corvane.cpp:42
 #      (inlined by) kova_script_helper::callback at helper/kova_script_helper.cpp:61
-# Files are named relative to the source folder of the commit the release was built from; a
-# function of the C or C++ runtime has its name but no line. The zip is a symbol store: the
-# module (as it shipped) and its PDB are taken from it (release/symbol_store.py says where the
-# module's PDB lies), and llvm-symbolizer reads the PDB through the module.
+# Files are named relative to the source folder of the commit the release was built from. The
+# PDB knows the functions of our code; of the C and C++ runtime (GCC's, whose DWARF the release
+# leaves out) it knows only the public symbols, so for a place with no line it prints the nearest
+# symbol before it, which need not be the function there:
+#   Corvane.dll+0x32d8
+#     near __tlregdtor (no debug information here)
+# A place outside the module's code (its headers, a section of data such as .rdata, past its end)
+# is "not found", with where it lies, and so is one in code that the PDB names nothing for. The
+# zip is a symbol store: the module (as it shipped) and its PDB are taken from it
+# (release/symbol_store.py says where the module's PDB lies and which sections hold code), and
+# llvm-symbolizer reads the PDB through the module.
 #
-# Exit code 0 when every place is in a function, 1 when one is not (or its module is not in the
-# zip, or the zip cannot be read), 2 on wrong usage.
+# Exit code 0 when every place is in the module's code and named, by its function or by the
+# nearest symbol, 1 when one is not (or its module is not in the zip, or the zip cannot be read),
+# 2 on wrong usage.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -84,13 +92,26 @@ for place in "$@"; do
         status=1
         continue
     fi
+    # Past the code, llvm-symbolizer still names the nearest symbol before the place.
+    if ! (cd "${file%/*}" && python3 "$root/release/symbol_store.py" code-section "${file##*/}" \
+        "$offset") >/dev/null 2>"$work/section.log"; then
+        echo "  not found: $(sed 's/^symbol_store.py: //' "$work/section.log")"
+        status=1
+        continue
+    fi
     # One line per function, the innermost first: "NAME at FILE:LINE", then " (inlined by) ...".
-    # The PDB names files as Windows does, with backslashes.
+    # The PDB names files as Windows does, with backslashes. Where it knows no function the name
+    # is empty (or "??"), and where it knows no line the nearest public symbol comes "at ??:0".
     lines=$("$symbolizer" --obj="$file" --relative-address --inlines --pretty-print \
         --output-style=GNU "$offset" | sed '/^$/d' | "$demangler")
-    if [[ "$lines" == "??"* ]]; then
-        echo "  not found: $offset lies in no function of ${file##*/}"
+    name=${lines%%$'\n'*}
+    name=${name% at *}
+    if [ -z "$name" ] || [ "$name" = "??" ]; then
+        echo "  not found: the PDB names nothing at $offset of ${file##*/}"
         status=1
+        continue
+    elif [[ "${lines%%$'\n'*}" == *" at ??:"* ]]; then
+        echo "  near $name (no debug information here)"
         continue
     fi
     while IFS= read -r line; do

@@ -3,8 +3,11 @@
 # made here by openssl, and checks what an integrator and a reviewer rely on:
 #   the signed zip is written as the release's zips are, with the unsigned zip's time; every
 #   module in it verifies against that certificate, and a byte changed after signing makes it
-#   fail; the signed zip is the unsigned one with signatures added
-#   (--check-signed), and that check finds a changed byte and an unsigned module; a wrong
+#   fail; the signed zip is the unsigned one with signatures added, each by that certificate
+#   (--check-signed), and that check finds a changed byte, an unsigned module, a signature
+#   damaged inside, another signer, and a signer that the system does not trust, and refuses
+#   unpacked a zip whose entries do not agree with the unsigned one's (a zip bomb, a name with a
+#   line break); a wrong
 #   password, a missing or unprotected key or password file and an unreachable timestamp server
 #   each give a clear error and leave nothing beside the unsigned zip; no output shows the
 #   password.
@@ -106,11 +109,43 @@ for module in "${modules[@]}"; do
     fi
 done
 
-# 3. The signed zip is the unsigned one with signatures added; the check finds a module changed
-# after signing, one that was signed with bytes appended (zeros, as alignment would add them),
-# and modules without a signature.
-"$sign" --check-signed "$signed" "$unsigned" >"$dir/check.out" 2>&1 ||
+# 3. The signed zip is the unsigned one with signatures added, by the certificate; the check
+# finds a module changed after signing, one that was signed with bytes appended (zeros, as
+# alignment would add them), modules without a signature, a signature with 8 bytes of its
+# PKCS#7 blob overwritten (near its end, in the signature value), a certificate that is not the
+# signer's, and, without --certificate, a signer that the system does not trust.
+"$sign" --check-signed "$signed" "$unsigned" --certificate "$dir/cert.pem" >"$dir/check.out" 2>&1 ||
     problem "--check-signed refuses the signed zip: $(cat "$dir/check.out")"
+grep -qF "signed by /CN=Corvane throwaway test signer" "$dir/check.out" ||
+    problem "--check-signed does not name the signer: $(cat "$dir/check.out")"
+unpack "$signed" "$dir/damaged"
+damaged=$dir/damaged/Corvane/Corvane.dll
+pe=$(od -An -t u4 -j 60 -N 4 "$damaged" | tr -d ' ')
+# The certificate table's file offset and size: data directory 4 of the 32-bit optional header.
+read -r table table_size < <(od -An -t u4 -j $((pe + 24 + 96 + 4 * 8)) -N 8 "$damaged")
+printf 'UUUUUUUU' | dd of="$damaged" bs=1 seek=$((table + table_size - 40)) conv=notrunc status=none
+(cd "$dir/damaged" && python3 -m zipfile -c "$dir/damaged.zip" Corvane)
+mkdir "$dir/other"
+bash "$(dirname "$0")/make_throwaway_signer.sh" "$dir/other"
+# The signed zip with DEPLOY.txt 64 MiB of zeros (64 KiB packed), and with one more entry, whose
+# name holds a line break.
+python3 - "$signed" "$dir" <<'EOF'
+import sys, zipfile
+signed, folder = sys.argv[1:]
+with zipfile.ZipFile(signed) as source:
+    entries = [(info.filename, source.read(info)) for info in source.infolist()]
+for name, changed in (("bomb.zip", "Corvane/DEPLOY.txt"), ("line-break.zip", None)):
+    with zipfile.ZipFile("%s/%s" % (folder, name), "w", zipfile.ZIP_DEFLATED) as target:
+        for entry, data in entries:
+            if entry == changed:
+                with target.open(entry, "w", force_zip64=True) as written:
+                    for _ in range(64):
+                        written.write(bytes(1 << 20))
+            else:
+                target.writestr(entry, data)
+        if changed is None:
+            target.writestr("Corvane/evil\nCorvane/Corvane.dll", b"")
+EOF
 mv "$dir/tampered-Corvane.dll" "$dir/unpacked/Corvane/Corvane.dll"
 (cd "$dir/unpacked" && python3 -m zipfile -c "$dir/tampered.zip" Corvane)
 offset=$(printf '0x%x' $(($(stat -c %s "$dir/unpacked/Corvane/Corvane.dll") / 2)))
@@ -125,17 +160,26 @@ osslsigncode sign -pkcs12 "$secrets/key.p12" -readpass "$secrets/password" -h sh
 }
 mv "$string_dll.signed" "$string_dll"
 (cd "$dir/lengthened" && python3 -m zipfile -c "$dir/lengthened.zip" Corvane)
-for check in \
-    "tampered.zip|Corvane/Corvane.dll without its signature differs from the unsigned one at byte $offset" \
-    "lengthened.zip|Corvane/kova_string.dll without its signature is $((size + 8)) bytes, the unsigned one $size" \
-    "package/$release.zip|Corvane/kova-host.exe carries no signature"; do
-    zip=${check%%|*} expected=${check#*|}
-    if "$sign" --check-signed "$dir/$zip" "$unsigned" >"$dir/check.out" 2>&1 ||
+# ZIP|CERTIFICATE|what the check says
+while IFS='|' read -r zip certificate expected; do
+    arguments=()
+    [ -z "$certificate" ] || arguments=(--certificate "$dir/$certificate")
+    if "$sign" --check-signed "$dir/$zip" "$unsigned" "${arguments[@]}" >"$dir/check.out" 2>&1 ||
         ! grep -qF "$expected" "$dir/check.out"; then
-        problem "--check-signed $zip: expected a failure saying '$expected'," \
+        problem "--check-signed $zip ${arguments[*]}: expected a failure saying '$expected'," \
             "got: $(cat "$dir/check.out")"
     fi
-done
+done <<EOF
+tampered.zip|cert.pem|Corvane/Corvane.dll without its signature differs from the unsigned one at byte $offset
+lengthened.zip|cert.pem|Corvane/kova_string.dll without its signature is $((size + 8)) bytes, the unsigned one $size
+package/$release.zip|cert.pem|Corvane/kova-host.exe carries no signature
+damaged.zip|cert.pem|Corvane/Corvane.dll: its signature does not verify: signature failure
+signed/$release-signed.zip|other/cert.pem|Corvane/kova_string.dll: its signature does not verify: the signer is not the certificate given
+signed/$release-signed.zip||Corvane/kova-host.exe: its signature does not verify: certificate verify error; self-signed certificate
+bomb.zip|cert.pem|nothing was unpacked:
+bomb.zip|cert.pem|Corvane/DEPLOY.txt is 67108864 bytes, the unsigned one
+line-break.zip|cert.pem|names an entry 'Corvane/evil\nCorvane/Corvane.dll', not plainly
+EOF
 
 # 4. Each failure says what is wrong and leaves beside the unsigned zip nothing of its own.
 printf 'not the password\n' >"$secrets/wrong"

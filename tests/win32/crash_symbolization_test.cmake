@@ -4,11 +4,14 @@
 # stripped module beside its string library, in a session and in validate; the place that each
 # crash line names (module+offset) is the same, and tools/symbolize.sh reads it from the zip
 # into writeThroughNull at the line of the source marked "the crash". A crash at an address in
-# no module (a call of a null function pointer, on a timer) is named by the address alone. Run
-# with cmake -P and:
+# no module (a call of a null function pointer, on a timer) is named by the address alone.
+# symbolize.sh names no function for a place outside the module's code (its headers, .rdata),
+# and for one in the runtime, of which the PDB knows public symbols only, the nearest symbol as
+# such. Run with cmake -P and:
 #   -DEMULATOR=<what runs a Win32 program> -DKOVA_HOST=<kova-host.exe>
 #   -DMODULE=<the stripped crashing.dll> -DSTRING=<kova_string.dll> -DSTORE=<its symbol store>
-#   -DSOURCE=<crashing_component.cpp> -DSYMBOLIZE=<tools/symbolize.sh> -DDIR=<the test's folder>
+#   -DSOURCE=<crashing_component.cpp> -DSYMBOLIZE=<tools/symbolize.sh> -DPDBUTIL=<llvm-pdbutil>
+#   -DDIR=<the test's folder>
 file(REMOVE_RECURSE "${DIR}")
 file(MAKE_DIRECTORY "${DIR}/crashing")
 file(COPY_FILE "${MODULE}" "${DIR}/crashing/crashing.dll")
@@ -73,3 +76,37 @@ if(NOT status EQUAL 0
                         "${said}\n${err}")
 endif()
 message(STATUS "crash at ${place}, read back as:\n${said}")
+
+# Places in no function, and one in the runtime, of which the PDB knows public symbols only:
+# their offsets from the PDB's section headers and public symbols.
+file(GLOB pdb "${STORE}/crashing.pdb/*/crashing.pdb")
+execute_process(COMMAND "${PDBUTIL}" dump --section-headers --publics "${pdb}"
+    OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+foreach(section text rdata)
+    if(NOT dump MATCHES "\n +[.]${section} name\n +[0-9A-F]+ virtual size\n +([0-9A-F]+) virtual address\n")
+        message(FATAL_ERROR "${PDBUTIL} gives no .${section} in ${pdb} (exit ${status})")
+    endif()
+    set(${section} 0x${CMAKE_MATCH_1})
+endforeach()
+if(NOT dump MATCHES "`__pei386_runtime_relocator`\n +flags = function, addr = 0001:([0-9]+)\n")
+    message(FATAL_ERROR "${PDBUTIL} gives no __pei386_runtime_relocator in ${pdb}")
+endif()
+math(EXPR runtime "${text} + ${CMAKE_MATCH_1} + 4" OUTPUT_FORMAT HEXADECIMAL)
+math(EXPR constant "${rdata} + 16" OUTPUT_FORMAT HEXADECIMAL)
+# <offset>|<exit code>|<what symbolize.sh says of the place>
+foreach(case
+        "0x0|1|not found: crashing[.]dll has 0x0 in its headers, which hold no code"
+        "${constant}|1|not found: crashing[.]dll has ${constant} in [.]rdata, which holds no code"
+        "0x7fffffff|1|not found: crashing[.]dll ends at 0x[0-9a-f]+, before 0x7fffffff"
+        "${runtime}|0|near _?_pei386_runtime_relocator [(]no debug information here[)]")
+    string(REPLACE "|" ";" case "${case}")
+    list(GET case 0 offset)
+    list(GET case 1 expected)
+    list(GET case 2 pattern)
+    execute_process(COMMAND bash "${SYMBOLIZE}" "${DIR}/crashing-debug.zip" crashing.dll+${offset}
+        OUTPUT_VARIABLE said ERROR_VARIABLE err RESULT_VARIABLE status)
+    if(NOT status EQUAL expected OR NOT said MATCHES "^crashing[.]dll[+]${offset}\n  ${pattern}\n$")
+        message(FATAL_ERROR "symbolize.sh on crashing.dll+${offset}: expected exit ${expected} "
+                            "and '${pattern}', got exit ${status}:\n${said}\n${err}")
+    endif()
+endforeach()
