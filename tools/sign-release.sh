@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Signs the Windows release, as a step of its own after the reproducible build and cpack:
-#   tools/sign-release.sh --pkcs12 KEY --password-file FILE [--timestamp URL] ZIP
+#   tools/sign-release.sh --pkcs12 KEY --password-file FILE [--timestamp URL]
+#                         [--authorities PEM] ZIP
 # ZIP is the Corvane-<version>-win32.zip that cpack --preset win32 made. Beside it, the script
 # writes Corvane-<version>-win32-signed.zip and its .sha256 (as sha256sum -c reads it): the same
 # entries, with an Authenticode signature (SHA-256, by osslsigncode) on every module in it,
@@ -21,7 +22,10 @@
 #
 # Every failure leaves nothing behind: the work is done in a temporary folder beside ZIP, and the
 # signed zip and its checksum are moved into place at the end, once the signed zip has passed the
-# check below, with the certificate of KEY as the signer's.
+# check below, with the certificate of KEY as the signer's. That check trusts the certificates of
+# the issuing authority that KEY carries and the system's; a KEY without them (a PKCS#12 file
+# exported without its certification path) names them with --authorities PEM, the authority's
+# certificates in PEM form, which are only read.
 #
 #   tools/sign-release.sh --check-signed SIGNED-ZIP UNSIGNED-ZIP [--certificate PEM]
 # Checks that SIGNED-ZIP is UNSIGNED-ZIP with signatures added: the same entries, every other
@@ -286,15 +290,16 @@ if [ "${1:-}" = "--check-signed" ]; then
     exit 0
 fi
 
-key="" password_file="" timestamp="" zip=""
+key="" password_file="" timestamp="" authorities="" zip=""
 while [ $# -gt 0 ]; do
     case "$1" in
-    --pkcs12 | --password-file | --timestamp)
+    --pkcs12 | --password-file | --timestamp | --authorities)
         [ $# -ge 2 ] && [ -n "$2" ] || usage
         case "$1" in
         --pkcs12) key=$2 ;;
         --password-file) password_file=$2 ;;
         --timestamp) timestamp=$2 ;;
+        --authorities) authorities=$2 ;;
         esac
         shift 2
         ;;
@@ -318,6 +323,7 @@ name=$(basename "$zip")
 [ -f "$zip" ] || fail "no zip $zip (cpack --preset win32 makes it)"
 check_secret "key file" "$key"
 check_secret "password file" "$password_file"
+[ -z "$authorities" ] || [ -f "$authorities" ] || fail "no authorities' certificates $authorities"
 need_tools
 
 folder=$(cd "$(dirname "$zip")" && pwd)
@@ -364,6 +370,7 @@ key_certificates() {
 }
 { key_certificates -clcerts && key_certificates -cacerts; } >"$work/key-signer.pem" ||
     fail "cannot read the certificates of $key (openssl pkcs12):"$'\n'"$(cat "$work/certificates.log")"
+[ -z "$authorities" ] || cat "$authorities" >>"$work/key-signer.pem"
 trust_signer "$work/key-signer.pem" "the key $key"
 
 top=()

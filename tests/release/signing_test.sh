@@ -209,6 +209,39 @@ EOF
 grep -qE '^  .*http://127\.0\.0\.1:1/' "$dir/unreachable-timestamp.out" ||
     problem "osslsigncode was not given the timestamp server: $(cat "$dir/unreachable-timestamp.out")"
 
+# 5. A key issued by an authority, in a PKCS#12 file without the authority's certificate, as one
+# exported without its certification path: refused, leaving nothing, unless --authorities names
+# that certificate.
+issued=$dir/authority
+mkdir -p "$issued"
+(
+    umask 077
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Corvane throwaway authority" \
+        -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign \
+        -keyout "$issued/authority.key" -out "$issued/authority.pem"
+    openssl req -newkey rsa:2048 -nodes -subj "/CN=Corvane throwaway issued signer" \
+        -keyout "$issued/signer.key" -out "$issued/signer.csr"
+    printf 'extendedKeyUsage=codeSigning\n' >"$issued/signer.ext"
+    openssl x509 -req -in "$issued/signer.csr" -CA "$issued/authority.pem" \
+        -CAkey "$issued/authority.key" -CAcreateserial -days 2 -extfile "$issued/signer.ext" \
+        -out "$issued/signer.pem"
+    openssl pkcs12 -export -inkey "$issued/signer.key" -in "$issued/signer.pem" \
+        -passout "file:$secrets/password" -out "$issued/key.p12"
+) >"$issued/openssl.log" 2>&1 || {
+    cat "$issued/openssl.log" >&2
+    exit 1
+}
+sign_in issued-alone --pkcs12 "$issued/key.p12" --password-file "$secrets/password"
+left=$(ls -A "$dir/issued-alone" | tr '\n' ' ')
+if [ "$status" != 1 ] || ! grep -qF "unable to get local issuer certificate" "$dir/issued-alone.out" ||
+    [ "$left" != "$release.zip $release.zip.sha256 " ]; then
+    problem "a key without its authority: exit code $status, left $left, said: $(cat "$dir/issued-alone.out")"
+fi
+sign_in issued-with-authorities --pkcs12 "$issued/key.p12" --password-file "$secrets/password" \
+    --authorities "$issued/authority.pem"
+[ "$status" = 0 ] && [ -f "$dir/issued-with-authorities/$release-signed.zip" ] ||
+    problem "a key with --authorities: exit code $status: $(cat "$dir/issued-with-authorities.out")"
+
 if [ ${#problems[@]} -gt 0 ]; then
     printf 'release signing: %s\n' "${problems[@]}" >&2
     exit 1
